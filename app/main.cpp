@@ -1,0 +1,2 @@
+// Entry point placeholder; the runner arrives next.
+int main() { return 0; }

@@ -1,0 +1,461 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+#include "platform/tween/tween.h"
+
+namespace engine {
+
+namespace {
+Engine* gCurrent = nullptr;
+// Delays compare against the clock with a little slack so that sums of frame deltas such as
+// 90 x (1/60) still reach 1.5 s.
+constexpr double kTimeSlack = 1e-6;
+}  // namespace
+
+namespace detail {
+double gameTimeNow() { return gCurrent ? gCurrent->time().gameTime() : 0.0; }
+double realTimeNow() { return gCurrent ? gCurrent->time().realtimeSinceStartup() : 0.0; }
+std::uint64_t frameNow() { return gCurrent ? gCurrent->time().frameCount() : 0; }
+}  // namespace detail
+
+void Time::setTimeScale(float s) { timeScale_ = (std::isnan(s) || s < 0) ? 0.0f : s; }
+
+Engine::Engine() : tweens_(std::make_unique<tween::TweenManager>()) {
+  previous_ = gCurrent;
+  gCurrent = this;
+}
+
+Engine::~Engine() {
+  // Tear the scene down through the normal path so OnDestroy hooks (instance fields) run.
+  for (auto& r : roots_) destroyTree(*r);
+  for (auto& slot : routines_) {
+    if (slot->handle) slot->handle.destroy();
+  }
+  routines_.clear();
+  invocations_.clear();
+  tweens_->killAll();
+  removeDestroyed();
+  roots_.clear();
+  if (gCurrent == this) gCurrent = previous_;
+}
+
+Engine* Engine::current() { return gCurrent; }
+
+tween::TweenManager& Engine::tweens() { return *tweens_; }
+
+// --- Objects ---------------------------------------------------------------------------
+
+GameObject* Engine::createObject(std::string name) {
+  return adopt(std::make_unique<GameObject>(std::move(name)));
+}
+
+GameObject* Engine::adopt(std::unique_ptr<GameObject> root, bool wake) {
+  GameObject* raw = root.get();
+  roots_.push_back(std::move(root));
+  if (raw->engine_ != this) raw->attachEngine(this);
+  if (wake) activateTree(*raw);
+  return raw;
+}
+
+std::unique_ptr<GameObject> Engine::detachRoot(GameObject* root) {
+  for (auto it = roots_.begin(); it != roots_.end(); ++it) {
+    if (it->get() == root) {
+      std::unique_ptr<GameObject> out = std::move(*it);
+      roots_.erase(it);
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+void Engine::activateTree(GameObject& obj) { refreshActivation(obj); }
+
+GameObject* Engine::find(std::string_view path) const {
+  if (path.empty() || path[0] != '/') return nullptr;
+  path.remove_prefix(1);
+  auto slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto& r : roots_) {
+    if (r->destroyed() || r->name() != first) continue;
+    if (slash == std::string_view::npos) return r.get();
+    if (GameObject* g = r->findDescendant(path.substr(slash + 1))) return g;
+  }
+  return nullptr;
+}
+
+Component* Engine::findComponentByTypeName(std::string_view typeName, bool includeHidden) const {
+  for (Component* c : components_) {
+    if (c->destroyed()) continue;
+    if (!includeHidden && !c->gameObject().activeInHierarchy()) continue;
+    if (c->typeName() == typeName) return c;
+  }
+  return nullptr;
+}
+
+void Engine::registerComponent(Component& c) {
+  if (c.registered_) return;
+  c.registered_ = true;
+  if (!c.type_) c.type_ = Registry::global().find(std::type_index(typeid(c)));
+  components_.push_back(&c);
+}
+
+void Engine::refreshActivation(GameObject& obj) {
+  if (obj.engine_ != this) return;
+  // Components of the object first, then its children in order, as a depth-first walk.
+  for (std::size_t i = 0; i < obj.components_.size(); ++i) refreshComponent(*obj.components_[i]);
+  for (std::size_t i = 0; i < obj.children_.size(); ++i) refreshActivation(*obj.children_[i]);
+}
+
+void Engine::refreshComponent(Component& c) {
+  if (c.destroyed_) return;
+  GameObject& obj = *c.object_;
+  bool objActive = obj.activeInHierarchy();
+  if (objActive && !c.awoken_) {
+    c.awoken_ = true;
+    c.Awake();
+    if (c.destroyed_) return;
+    objActive = obj.activeInHierarchy();
+  }
+  bool should = objActive && c.enabled_;
+  if (should && !c.active_) {
+    c.active_ = true;
+    c.OnEnable();
+    if (!c.started_ && !c.startQueued_ && !c.destroyed_) {
+      c.startQueued_ = true;
+      pendingStart_.push_back(&c);
+    }
+  } else if (!should && c.active_) {
+    c.active_ = false;
+    c.OnDisable();
+  }
+  if (!obj.activeInHierarchy()) stopRoutines(c);
+}
+
+void Engine::destroy(GameObject* obj) {
+  if (!obj || obj->destroyed_ || obj->engine_ != this) return;
+  destroyTree(*obj);
+  pendingDestroyObjects_.push_back(obj);
+  anyDestroyed_ = true;
+}
+
+void Engine::destroyTree(GameObject& obj) {
+  if (obj.destroyed_) return;
+  // Disable while the hierarchy still reads as it was, then mark.
+  for (auto& c : obj.components_) markDestroyed(*c);
+  for (auto& ch : obj.children_) destroyTree(*ch);
+  obj.destroyed_ = true;
+  obj.alive_.reset();
+  tweens_->killOwner(obj.id());
+}
+
+void Engine::destroy(Component* c) {
+  if (!c || c->destroyed_) return;
+  markDestroyed(*c);
+  anyDestroyed_ = true;
+}
+
+void Engine::markDestroyed(Component& c) {
+  if (c.destroyed_) return;
+  if (c.active_) {
+    c.active_ = false;
+    c.OnDisable();
+  }
+  c.destroyed_ = true;
+  cancelInvoke(c, nullptr);
+  stopRoutines(c);
+  anyDestroyed_ = true;
+}
+
+void Engine::removeDestroyed() {
+  if (!anyDestroyed_) return;
+  anyDestroyed_ = false;
+  // OnDestroy for every component going away, then notify modules, then free.
+  std::vector<Component*> dying;
+  for (Component* c : components_)
+    if (c->destroyed_) dying.push_back(c);
+  for (Component* c : dying) c->OnDestroy();
+  for (Component* c : dying)
+    for (EngineModule* m : modules_) m->componentRemoved(*c);
+  std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(invocations_, [](const Invocation& i) { return i.cancelled; });
+
+  // Destroyed components on live objects.
+  std::vector<GameObject*> stack;
+  for (auto& r : roots_) stack.push_back(r.get());
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (o->destroyed_) continue;
+    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
+
+  // Destroyed objects: the topmost destroyed object of each tree is released by its owner.
+  std::vector<GameObject*> tops;
+  for (auto& r : roots_) stack.push_back(r.get());
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (o->destroyed_) {
+      tops.push_back(o);
+      continue;
+    }
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
+  for (GameObject* o : tops) {
+    std::vector<GameObject*> sub{o};
+    while (!sub.empty()) {
+      GameObject* s = sub.back();
+      sub.pop_back();
+      for (EngineModule* m : modules_) m->objectRemoved(*s);
+      for (auto& ch : s->children_) sub.push_back(ch.get());
+    }
+    if (o->parent_) {
+      o->parent_->releaseChild(o).reset();
+    } else {
+      detachRoot(o).reset();
+    }
+  }
+  pendingDestroyObjects_.clear();
+}
+
+// --- Delays ----------------------------------------------------------------------------
+
+void Engine::invoke(Component& c, const std::string& op, double seconds) {
+  if (c.destroyed_) return;
+  if (!c.type_ || !c.type_->op(op)) {
+    log::error("Invoke: " + c.typeName() + " has no operation \"" + op + "\"");
+    return;
+  }
+  invocations_.push_back({&c, op, time_.gameTime() + std::max(0.0, seconds), nextSeq_++});
+}
+
+void Engine::cancelInvoke(Component& c, const std::string* op) {
+  for (auto& i : invocations_)
+    if (i.owner == &c && (!op || i.op == *op)) i.cancelled = true;
+}
+
+bool Engine::isInvoking(const Component& c, const std::string& op) const {
+  return std::any_of(invocations_.begin(), invocations_.end(), [&](const Invocation& i) {
+    return !i.cancelled && i.owner == &c && i.op == op;
+  });
+}
+
+void Engine::runInvocations() {
+  // Due calls run in order of due time, then of scheduling.
+  double now = time_.gameTime();
+  std::vector<std::size_t> due;
+  for (std::size_t i = 0; i < invocations_.size(); ++i)
+    if (!invocations_[i].cancelled && invocations_[i].due <= now + kTimeSlack) due.push_back(i);
+  std::stable_sort(due.begin(), due.end(), [&](std::size_t a, std::size_t b) {
+    return invocations_[a].due < invocations_[b].due;
+  });
+  std::vector<Invocation> run;
+  for (std::size_t i : due) {
+    run.push_back(invocations_[i]);
+    invocations_[i].cancelled = true;
+  }
+  std::erase_if(invocations_, [](const Invocation& i) { return i.cancelled; });
+  for (const Invocation& inv : run) {
+    if (inv.owner->destroyed_) continue;
+    std::string error;
+    if (!callOp(*inv.owner, inv.op, std::monostate{}, &error)) log::error("Invoke: " + error);
+  }
+}
+
+RoutineHandle Engine::startRoutine(Component& c, Routine r) {
+  if (!r) return {};
+  if (c.destroyed_ || !c.gameObject().activeInHierarchy()) {
+    log::warning("routine not started: object \"" + c.gameObject().path() + "\" is hidden");
+    return {};  // the Routine's destructor frees the frame
+  }
+  auto slot = std::make_unique<RoutineSlot>();
+  slot->id = nextRoutineId_++;
+  slot->owner = &c;
+  slot->handle = r.release();
+  RoutineSlot* raw = slot.get();
+  std::uint64_t id = raw->id;
+  routines_.push_back(std::move(slot));
+  resumeRoutine(*raw);
+  return RoutineHandle{id};
+}
+
+void Engine::resumeRoutine(RoutineSlot& slot) {
+  slot.running = true;
+  slot.handle.promise().waitKind = WaitKind::None;
+  slot.handle.resume();
+  slot.running = false;
+  if (slot.handle.done() || slot.cancelled) {
+    slot.handle.destroy();
+    slot.handle = {};
+    slot.cancelled = true;
+  }
+}
+
+void Engine::stopRoutines(Component& c) {
+  for (auto& s : routines_) {
+    if (s->owner != &c || s->cancelled) continue;
+    s->cancelled = true;
+    if (!s->running && s->handle) {
+      s->handle.destroy();
+      s->handle = {};
+    }
+  }
+}
+
+bool Engine::routineRunning(RoutineHandle h) const {
+  return std::any_of(routines_.begin(), routines_.end(), [&](const std::unique_ptr<RoutineSlot>& s) {
+    return s->id == h.id() && !s->cancelled;
+  });
+}
+
+std::size_t Engine::routineCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(),
+                    [](const std::unique_ptr<RoutineSlot>& s) { return !s->cancelled; }));
+}
+
+void Engine::runRoutines() {
+  double game = time_.gameTime();
+  double real = time_.realtimeSinceStartup();
+  std::uint64_t frame = time_.frameCount();
+  // Routines started while this runs wait for the next frame's pass.
+  std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    RoutineSlot* s = routines_[i].get();
+    if (s->cancelled || !s->handle) continue;
+    const auto& p = s->handle.promise();
+    bool due = false;
+    switch (p.waitKind) {
+      case WaitKind::GameSeconds: due = game + kTimeSlack >= p.waitUntil; break;
+      case WaitKind::RealSeconds: due = real + kTimeSlack >= p.waitUntil; break;
+      case WaitKind::NextFrame: due = frame >= p.waitFrame; break;
+      case WaitKind::None: due = true; break;
+    }
+    if (due) resumeRoutine(*s);
+  }
+  std::erase_if(routines_, [](const std::unique_ptr<RoutineSlot>& s) { return s->cancelled; });
+}
+
+// --- Frames ----------------------------------------------------------------------------
+
+double Engine::capDelta() const {
+  int fps = time_.targetFrameRate();
+  return fps > 0 ? 1.0 / fps : 1.0 / 60.0;
+}
+
+void Engine::runPendingStarts() {
+  // Start may enable further components; they join this pass.
+  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i];
+    if (c->destroyed_ || c->started_) continue;
+    if (!c->active_) {
+      c->startQueued_ = false;  // re-queued when it becomes active again
+      continue;
+    }
+    c->started_ = true;
+    c->Start();
+  }
+  pendingStart_.clear();
+  for (Component* c : components_)
+    if (!c->started_ && c->active_ && !c->destroyed_ && !c->startQueued_) {
+      c->startQueued_ = true;
+      pendingStart_.push_back(c);
+    }
+}
+
+void Engine::forEachComponent(std::uint8_t hook, void (Component::*fn)()) {
+  std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (!(c->hooks_ & hook) || !c->active_ || !c->started_ || c->destroyed_) continue;
+    (c->*fn)();
+  }
+}
+
+void Engine::frame(double dt) {
+  if (!(dt >= 0)) dt = 0;  // NaN or negative: no time passes
+  Time& t = time_;
+  t.frameCount_++;
+  t.unscaledDeltaTime_ = static_cast<float>(dt);
+  t.realTime_ += dt;
+  double scaled = dt * t.timeScale_;
+  t.deltaTime_ = static_cast<float>(scaled);
+  t.gameTime_ += scaled;
+  t.smoothDeltaTime_ += (t.deltaTime_ - t.smoothDeltaTime_) * 0.2f;
+  tweens_->setTime(t.gameTime_, t.realTime_);
+
+  runPendingStarts();
+
+  t.accumulator_ += scaled;
+  int steps = 0;
+  while (t.accumulator_ + 1e-9 >= Time::kFixedDeltaTime && steps < Time::kMaxStepsPerFrame) {
+    t.accumulator_ -= Time::kFixedDeltaTime;
+    t.fixedTime_ += Time::kFixedDeltaTime;
+    t.inFixedStep_ = true;
+    forEachComponent(Component::kFixed, &Component::FixedUpdate);
+    for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->fixedStep(Time::kFixedDeltaTime);
+    t.inFixedStep_ = false;
+    runPendingStarts();
+    ++steps;
+  }
+
+  runPendingStarts();
+  forEachComponent(Component::kUpdate, &Component::Update);
+  runInvocations();
+  runRoutines();
+  tweens_->update();
+  forEachComponent(Component::kLate, &Component::LateUpdate);
+  for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->afterFrame();
+  endOfFrame();
+}
+
+void Engine::endOfFrame() {
+  removeDestroyed();
+  if (pendingScene_ >= 0) {
+    int index = pendingScene_;
+    pendingScene_ = -1;
+    std::string error;
+    if (!loadSceneNow(index, &error)) log::error(error);
+  }
+}
+
+// --- Scenes ----------------------------------------------------------------------------
+
+void Engine::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
+
+void Engine::unloadScene() {
+  for (auto& r : roots_)
+    if (!r->persistent()) destroyTree(*r);
+  anyDestroyed_ = true;
+  removeDestroyed();
+}
+
+bool Engine::loadSceneNow(int buildIndex, std::string* error) {
+  if (!sceneSource_) {
+    if (error) *error = "no scene source is set; cannot load scene " + std::to_string(buildIndex);
+    return false;
+  }
+  unloadScene();
+  std::string err;
+  if (!sceneSource_(buildIndex, *this, &err)) {
+    if (error) *error = "scene " + std::to_string(buildIndex) + " failed to load: " + err;
+    return false;
+  }
+  activeScene_ = buildIndex;
+  if (onSceneLoaded) onSceneLoaded(buildIndex);
+  return true;
+}
+
+void Engine::addModule(EngineModule* m) {
+  if (std::find(modules_.begin(), modules_.end(), m) == modules_.end()) modules_.push_back(m);
+}
+
+void Engine::removeModule(EngineModule* m) { std::erase(modules_, m); }
+
+}  // namespace engine

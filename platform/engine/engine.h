@@ -1,0 +1,213 @@
+// The Engine: owns the scene's root objects, runs the frame loop and the component lifecycle,
+// the delays (scheduled calls, timed routines, tweens and delayed calls), scene loads by build
+// index, and the services the components reach (time, random numbers, modules such as physics).
+//
+// Created by the app (or a test) and alive for the whole run; Engine::current() names it.
+//
+// One frame, in order:
+//   1. clocks advance (real time by the frame's delta, game time by delta x time scale);
+//   2. pending Start calls;
+//   3. physics steps of 0.02 s of game time (FixedUpdate of every active component, then each
+//      module's fixed step, which delivers trigger and collision notifications);
+//   4. pending Start calls, Update;
+//   5. scheduled calls that are due, timed routines that are due, tweens and delayed calls;
+//   6. LateUpdate; modules' after-frame work;
+//   7. end of frame: destroyed components and objects are removed, then a requested scene load
+//      replaces every non-persistent object.
+// Objects and components added during a frame join the lists at safe points; no iteration is
+// invalidated.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/random.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/time.h"
+
+namespace tween {
+class TweenManager;
+}
+
+namespace engine {
+
+// Extension point for engine services that take part in the frame (physics, audio, UI...).
+class EngineModule {
+ public:
+  virtual ~EngineModule() = default;
+  // After every component's FixedUpdate, once per physics step.
+  virtual void fixedStep(double /*dt*/) {}
+  // After LateUpdate.
+  virtual void afterFrame() {}
+  // An object is about to be removed (end of frame) — drop references to it.
+  virtual void objectRemoved(GameObject&) {}
+  // A component is about to be removed.
+  virtual void componentRemoved(Component&) {}
+};
+
+// Builds scene `index` into the engine; returns false (with `error`) when it cannot, in which
+// case nothing of the new scene is left behind.
+using SceneSource = std::function<bool(int index, Engine& engine, std::string* error)>;
+
+struct QualitySettings {
+  enum class Shadows { Off, HardOnly, All };
+  Shadows shadows = Shadows::All;
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine of this run (the most recently created one that is still alive).
+  static Engine* current();
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  QualitySettings& quality() { return quality_; }
+  tween::TweenManager& tweens();
+
+  // --- Objects ---------------------------------------------------------------------------
+  // A new root object, shown and live at once.
+  GameObject* createObject(std::string name);
+  // Takes a detached object tree (a loaded scene root or a prefab) as a new root and wakes its
+  // components.
+  // With wake = false the tree is adopted inert; call wake() once every root is in place.
+  GameObject* adopt(std::unique_ptr<GameObject> root, bool wake = true);
+  void wake(GameObject& obj) { refreshActivation(obj); }
+  // Hands a root object back (for re-parenting); nullptr when it is not one of ours.
+  std::unique_ptr<GameObject> detachRoot(GameObject* root);
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  // "/Canvas/GameplayPanel/Timer" (hidden objects included).
+  GameObject* find(std::string_view path) const;
+  // First live component of type T in the scene (hidden objects included when asked).
+  template <class T>
+  T* findObjectOfType(bool includeHidden = false) const;
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeHidden = false) const;
+  Component* findComponentByTypeName(std::string_view typeName, bool includeHidden = true) const;
+
+  void destroy(GameObject* obj);
+  void destroy(Component* c);
+
+  // --- Scenes ----------------------------------------------------------------------------
+  void setSceneSource(SceneSource source) { sceneSource_ = std::move(source); }
+  // Requested now, happens at the end of the frame.
+  void loadScene(int buildIndex);
+  // Loads at once (between frames): used by the runner and tests.
+  bool loadSceneNow(int buildIndex, std::string* error = nullptr);
+  int activeSceneIndex() const { return activeScene_; }
+  bool sceneLoadPending() const { return pendingScene_ >= 0; }
+  // Fired after a scene has been built and woken.
+  std::function<void(int)> onSceneLoaded;
+
+  // --- Frames ----------------------------------------------------------------------------
+  void frame(double realDeltaSeconds);
+  // Frame delta for the current frame-rate cap (1/60 when uncapped).
+  double capDelta() const;
+
+  // --- Modules ---------------------------------------------------------------------------
+  void addModule(EngineModule* m);
+  void removeModule(EngineModule* m);
+  template <class T>
+  T* module() const;
+
+  // --- Used by Component -----------------------------------------------------------------
+  void invoke(Component& c, const std::string& op, double seconds);
+  void cancelInvoke(Component& c, const std::string* op);
+  bool isInvoking(const Component& c, const std::string& op) const;
+  RoutineHandle startRoutine(Component& c, Routine r);
+  void stopRoutines(Component& c);
+  bool routineRunning(RoutineHandle h) const;
+  std::size_t routineCount() const;
+
+  // Called by GameObject/Component when activity may have changed.
+  void refreshActivation(GameObject& obj);
+  void refreshComponent(Component& c);
+  void registerComponent(Component& c);
+
+ private:
+  struct Invocation {
+    Component* owner;
+    std::string op;
+    double due;
+    std::uint64_t seq;
+    bool cancelled = false;
+  };
+  struct RoutineSlot {
+    std::uint64_t id;
+    Component* owner;
+    Routine::Handle handle;
+    bool running = false;
+    bool cancelled = false;
+  };
+
+  void runPendingStarts();
+  void runInvocations();
+  void runRoutines();
+  void resumeRoutine(RoutineSlot& slot);
+  void endOfFrame();
+  void removeDestroyed();
+  void destroyTree(GameObject& obj);
+  void markDestroyed(Component& c);
+  void unloadScene();
+  void activateTree(GameObject& obj);
+  void forEachComponent(std::uint8_t hook, void (Component::*fn)());
+
+  Time time_;
+  Random random_;
+  QualitySettings quality_;
+  std::unique_ptr<tween::TweenManager> tweens_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<Component*> components_;  // every live component, in registration order
+  std::vector<Component*> pendingStart_;
+  std::vector<Invocation> invocations_;
+  std::vector<std::unique_ptr<RoutineSlot>> routines_;
+  std::vector<EngineModule*> modules_;
+  std::vector<GameObject*> pendingDestroyObjects_;
+  bool anyDestroyed_ = false;
+  SceneSource sceneSource_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  std::uint64_t nextSeq_ = 1;
+  std::uint64_t nextRoutineId_ = 1;
+  Engine* previous_ = nullptr;
+};
+
+template <class T>
+T* Engine::module() const {
+  for (EngineModule* m : modules_)
+    if (auto* t = dynamic_cast<T*>(m)) return t;
+  return nullptr;
+}
+
+template <class T>
+T* Engine::findObjectOfType(bool includeHidden) const {
+  for (Component* c : components_) {
+    if (c->destroyed()) continue;
+    if (!includeHidden && !c->gameObject().activeInHierarchy()) continue;
+    if (auto* t = dynamic_cast<T*>(c)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Engine::findObjectsOfType(bool includeHidden) const {
+  std::vector<T*> out;
+  for (Component* c : components_) {
+    if (c->destroyed()) continue;
+    if (!includeHidden && !c->gameObject().activeInHierarchy()) continue;
+    if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace engine

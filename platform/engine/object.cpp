@@ -1,0 +1,209 @@
+#include "platform/engine/object.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/registry.h"
+
+namespace engine {
+
+namespace {
+std::atomic<std::uint64_t> gNextObjectId{1};
+}
+
+// --- Transform -------------------------------------------------------------------------
+
+Vec3 Transform::position() const {
+  const GameObject* p = owner_.parent();
+  if (!p) return localPosition_;
+  const Transform& pt = p->transform();
+  return pt.position() + pt.rotation() * Vec3::scaled(pt.lossyScale(), localPosition_);
+}
+
+Quat Transform::rotation() const {
+  const GameObject* p = owner_.parent();
+  if (!p) return localRotation_;
+  return (p->transform().rotation() * localRotation_).normalized();
+}
+
+Vec3 Transform::lossyScale() const {
+  const GameObject* p = owner_.parent();
+  if (!p) return localScale_;
+  return Vec3::scaled(p->transform().lossyScale(), localScale_);
+}
+
+static Vec3 safeDiv(Vec3 a, Vec3 s) {
+  auto d = [](float v, float k) { return std::fabs(k) < 1e-12f ? 0.0f : v / k; };
+  return {d(a.x, s.x), d(a.y, s.y), d(a.z, s.z)};
+}
+
+void Transform::setPosition(Vec3 p) {
+  const GameObject* par = owner_.parent();
+  if (!par) {
+    localPosition_ = p;
+    return;
+  }
+  const Transform& pt = par->transform();
+  localPosition_ = safeDiv(pt.rotation().inverse() * (p - pt.position()), pt.lossyScale());
+}
+
+void Transform::setRotation(Quat q) {
+  const GameObject* par = owner_.parent();
+  q = q.normalized();
+  if (!par) {
+    localRotation_ = q;
+    return;
+  }
+  localRotation_ = (par->transform().rotation().inverse() * q).normalized();
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+  return position() + rotation() * Vec3::scaled(lossyScale(), local);
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+  return safeDiv(rotation().inverse() * (world - position()), lossyScale());
+}
+
+// --- GameObject ------------------------------------------------------------------------
+
+GameObject::GameObject(std::string name)
+    : name_(std::move(name)), id_(gNextObjectId++), alive_(std::make_shared<int>(0)) {}
+
+GameObject::~GameObject() {
+  // Children and components go first; components never outlive their object.
+  children_.clear();
+  components_.clear();
+}
+
+void GameObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+
+bool GameObject::activeInHierarchy() const {
+  if (!activeSelf_ || destroyed_) return false;
+  if (parent_) return parent_->activeInHierarchy();
+  return engine_ != nullptr;
+}
+
+void GameObject::setActive(bool shown) {
+  if (activeSelf_ == shown) return;
+  activeSelf_ = shown;
+  if (engine_) engine_->refreshActivation(*this);
+}
+
+GameObject* GameObject::findChild(std::string_view name) const {
+  for (auto& c : children_)
+    if (!c->destroyed_ && c->name_ == name) return c.get();
+  return nullptr;
+}
+
+GameObject* GameObject::findDescendant(std::string_view relPath) const {
+  const GameObject* cur = this;
+  while (!relPath.empty()) {
+    auto slash = relPath.find('/');
+    std::string_view part = relPath.substr(0, slash);
+    relPath = slash == std::string_view::npos ? std::string_view{} : relPath.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    cur = cur->findChild(part);
+    if (!cur) return nullptr;
+  }
+  return const_cast<GameObject*>(cur);
+}
+
+std::string GameObject::path() const {
+  std::string p = "/" + name_;
+  for (const GameObject* o = parent_; o; o = o->parent_) p = "/" + o->name_ + p;
+  return p;
+}
+
+GameObject* GameObject::createChild(std::string name) {
+  return adoptChild(std::make_unique<GameObject>(std::move(name)), false);
+}
+
+void GameObject::attachEngine(Engine* e) {
+  engine_ = e;
+  if (e)
+    for (auto& c : components_) e->registerComponent(*c);
+  for (auto& ch : children_) ch->attachEngine(e);
+}
+
+GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child, bool keepWorldPose) {
+  Vec3 wp = child->transform().position();
+  Quat wr = child->transform().rotation();
+  GameObject* raw = child.get();
+  raw->parent_ = this;
+  children_.push_back(std::move(child));
+  if (keepWorldPose) {
+    raw->transform().setPosition(wp);
+    raw->transform().setRotation(wr);
+  }
+  if (engine_ && raw->engine_ != engine_) {
+    raw->attachEngine(engine_);
+  }
+  if (engine_) engine_->refreshActivation(*raw);
+  return raw;
+}
+
+std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
+  for (auto it = children_.begin(); it != children_.end(); ++it) {
+    if (it->get() == child) {
+      std::unique_ptr<GameObject> out = std::move(*it);
+      children_.erase(it);
+      out->parent_ = nullptr;
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+bool GameObject::isAncestorOf(const GameObject* other) const {
+  for (const GameObject* o = other ? other->parent_ : nullptr; o; o = o->parent_)
+    if (o == this) return true;
+  return false;
+}
+
+void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return;
+  if (newParent == this || (newParent && isAncestorOf(newParent))) return;  // no cycles
+  Vec3 wp = transform_.position();
+  Quat wr = transform_.rotation();
+  Vec3 ws = transform_.lossyScale();
+  std::unique_ptr<GameObject> self;
+  if (parent_) {
+    self = parent_->releaseChild(this);
+  } else if (engine_) {
+    self = engine_->detachRoot(this);
+  }
+  if (!self) return;  // not owned by anyone we know: refuse rather than leak
+  if (newParent) {
+    newParent->adoptChild(std::move(self), false);
+  } else if (engine_) {
+    engine_->adopt(std::move(self));
+  }
+  if (keepWorldPose) {
+    transform_.setPosition(wp);
+    transform_.setRotation(wr);
+    if (!parent_) transform_.setLocalScale(ws);
+  }
+  if (engine_) engine_->refreshActivation(*this);
+}
+
+Component* GameObject::addComponentRaw(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->object_ = this;
+  if (!raw->type_) raw->type_ = Registry::global().find(std::type_index(typeid(*raw)));
+  components_.push_back(std::move(c));
+  if (engine_) {
+    engine_->registerComponent(*raw);
+    engine_->refreshComponent(*raw);
+  }
+  return raw;
+}
+
+Component* GameObject::getComponentByType(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (!c->destroyed() && c->typeName() == typeName) return c.get();
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,192 @@
+// Scene objects: a name, a tag, a layer, a shown flag, a transform, ordered children and the
+// behaviour components attached to them.
+//
+// Ownership: a parent owns its children; the Engine owns the root objects. An object that is not
+// yet adopted by the Engine (a scene being loaded, a prefab being built) is inert: none of its
+// components is woken until the Engine adopts it, which is how a scene never loads half-way.
+// Destroying an object takes effect at the end of the frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace engine {
+
+class Component;
+class Engine;
+class GameObject;
+
+// Position, rotation and scale of an object, relative to its parent (local) or to the world.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
+  void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+  void setLocalScale(Vec3 s) { localScale_ = s; }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  // Product of the scales up the hierarchy (exact for unrotated or uniform scales).
+  Vec3 lossyScale() const;
+  void setPosition(Vec3 p);
+  void setRotation(Quat q);
+  void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
+
+  Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+  Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+  Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+
+  GameObject& gameObject() const { return owner_; }
+
+ private:
+  GameObject& owner_;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+};
+
+class GameObject {
+ public:
+  explicit GameObject(std::string name = "GameObject");
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  // Layers are 0..31; other values are clamped into that range.
+  void setLayer(int layer);
+
+  // The object's own shown flag.
+  bool activeSelf() const { return activeSelf_; }
+  // Shown and every ancestor shown (and adopted by the engine).
+  bool activeInHierarchy() const;
+  void setActive(bool shown);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  std::size_t childCount() const { return children_.size(); }
+  GameObject* child(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+  GameObject* findChild(std::string_view name) const;
+  // Slash-separated path below this object ("Panel/Timer").
+  GameObject* findDescendant(std::string_view relPath) const;
+  // "/Canvas/GameplayPanel/Timer"
+  std::string path() const;
+
+  // Creates a child at the end of the child list (local pose zero).
+  GameObject* createChild(std::string name);
+  // Takes ownership of a detached object as the last child.
+  GameObject* adoptChild(std::unique_ptr<GameObject> child, bool keepWorldPose = false);
+  // Moves this object under `newParent` (nullptr: to the scene root). With keepWorldPose the
+  // object stays where it is in the world; otherwise its local pose is kept.
+  void setParent(GameObject* newParent, bool keepWorldPose = true);
+  bool isAncestorOf(const GameObject* other) const;
+
+  // Components
+  template <class T, class... Args>
+  T* addComponent(Args&&... args);
+  template <class T>
+  T* getComponent() const;
+  template <class T>
+  T* getComponentInChildren(bool includeHidden = false) const;
+  template <class T>
+  T* getComponentInParent() const;
+  Component* addComponentRaw(std::unique_ptr<Component> c);
+  Component* getComponentByType(std::string_view typeName) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Survives scene loads (only meaningful on root objects).
+  bool persistent() const { return persistent_; }
+  void setPersistent(bool p) { persistent_ = p; }
+
+  bool destroyed() const { return destroyed_; }
+  // Unique id for the run; used to link tweens and delays to the object.
+  std::uint64_t id() const { return id_; }
+  // Expires when the object is destroyed.
+  std::weak_ptr<void> lifeToken() const { return alive_; }
+  Engine* engine() const { return engine_; }
+
+ private:
+  friend class Engine;
+  friend class Component;
+  std::unique_ptr<GameObject> releaseChild(GameObject* child);
+  void attachEngine(Engine* e);
+
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool persistent_ = false;
+  bool destroyed_ = false;
+  std::uint64_t id_;
+  Transform transform_{*this};
+  GameObject* parent_ = nullptr;
+  Engine* engine_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::shared_ptr<int> alive_;
+};
+
+}  // namespace engine
+
+#include "platform/engine/component.h"
+
+namespace engine {
+
+template <class T, class... Args>
+T* GameObject::addComponent(Args&&... args) {
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = c.get();
+  addComponentRaw(std::move(c));
+  return raw;
+}
+
+template <class T>
+T* GameObject::getComponent() const {
+  for (auto& c : components_)
+    if (!c->destroyed())
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeHidden) const {
+  if (!includeHidden && !activeInHierarchy() && parent_) return nullptr;
+  if (auto* t = getComponent<T>()) return t;
+  for (auto& ch : children_) {
+    if (!includeHidden && !ch->activeSelf()) continue;
+    if (auto* t = ch->getComponentInChildren<T>(includeHidden)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInParent() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (auto* t = o->getComponent<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,207 @@
+// The component registry: each component type declares its fields (name -> member, with a codec
+// that reads and prints it) and its bindable operations (name -> member function). One registry
+// serves scene files, button bindings, scheduled calls by name and scripted sessions.
+//
+//   static engine::TypeRegistrar<RideManager> reg("RideManager", [](auto& t) {
+//     t.field("FareSlider", &RideManager::FareSlider);
+//     t.op("OfferPrice", &RideManager::OfferPrice);
+//   });
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/codec.h"
+#include "platform/engine/component.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// Argument of a bound operation: none, an int, a float or a string.
+using OpArg = std::variant<std::monostate, int, float, std::string>;
+enum class ArgKind { None, Int, Float, String };
+const char* argKindName(ArgKind k);
+// Converts `arg` to what the operation takes (an int is accepted where a float is expected).
+// Returns nullopt when it cannot.
+std::optional<OpArg> coerceArg(const OpArg& arg, ArgKind want);
+
+struct OpInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Component&, const OpArg&)> call;
+};
+
+// What a field (or an element of a list field) refers to, for scripted sessions.
+struct FieldTarget {
+  GameObject* object = nullptr;
+  Component* component = nullptr;
+  std::optional<Json> value;  // set for value fields
+};
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;
+  bool isValue = false;   // numbers, flags, texts, vectors: printed with the component
+  bool isStatic = false;  // a static field of the class
+  std::function<void(Component*, const Json&, RefResolver&)> read;
+  std::function<Json(const Component*)> write;
+  // Resolves the field (index < 0) or element `index` of a list field.
+  std::function<FieldTarget(Component*, int index)> target;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index type{typeid(void)};
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<OpInfo> ops;
+  const FieldInfo* field(std::string_view n) const;
+  const OpInfo* op(std::string_view n) const;
+};
+
+class Registry {
+ public:
+  static Registry& global();
+  TypeInfo& add(std::string name, std::type_index t);
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* find(std::type_index t) const;
+  std::vector<const TypeInfo*> all() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+  std::map<std::type_index, TypeInfo*> byType_;
+};
+
+template <class T>
+FieldTarget fieldTargetOf(T& v, int index);
+
+template <class C>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class T>
+  TypeBuilder& field(std::string name, T C::*member) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.typeName = FieldCodec<T>::typeName();
+    f.isValue = FieldCodec<T>::kIsValue;
+    f.read = [member](Component* c, const Json& j, RefResolver& r) {
+      FieldCodec<T>::read(j, static_cast<C*>(c)->*member, r);
+    };
+    f.write = [member](const Component* c) {
+      return FieldCodec<T>::write(static_cast<const C*>(c)->*member);
+    };
+    f.target = [member](Component* c, int index) {
+      return fieldTargetOf(static_cast<C*>(c)->*member, index);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <class T>
+  TypeBuilder& staticField(std::string name, T* address) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.typeName = FieldCodec<T>::typeName();
+    f.isValue = FieldCodec<T>::kIsValue;
+    f.isStatic = true;
+    f.read = [address](Component*, const Json& j, RefResolver& r) {
+      FieldCodec<T>::read(j, *address, r);
+    };
+    f.write = [address](const Component*) { return FieldCodec<T>::write(*address); };
+    f.target = [address](Component*, int index) { return fieldTargetOf(*address, index); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <class R>
+  TypeBuilder& op(std::string name, R (C::*fn)()) {
+    info_.ops.push_back({std::move(name), ArgKind::None,
+                         [fn](Component& c, const OpArg&) { (static_cast<C&>(c).*fn)(); }});
+    return *this;
+  }
+  template <class R>
+  TypeBuilder& op(std::string name, R (C::*fn)(int)) {
+    info_.ops.push_back({std::move(name), ArgKind::Int, [fn](Component& c, const OpArg& a) {
+                           (static_cast<C&>(c).*fn)(std::get<int>(a));
+                         }});
+    return *this;
+  }
+  template <class R>
+  TypeBuilder& op(std::string name, R (C::*fn)(float)) {
+    info_.ops.push_back({std::move(name), ArgKind::Float, [fn](Component& c, const OpArg& a) {
+                           (static_cast<C&>(c).*fn)(std::get<float>(a));
+                         }});
+    return *this;
+  }
+  template <class R>
+  TypeBuilder& op(std::string name, R (C::*fn)(const std::string&)) {
+    info_.ops.push_back({std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) {
+                           (static_cast<C&>(c).*fn)(std::get<std::string>(a));
+                         }});
+    return *this;
+  }
+  // Any callable taking (C&) or (C&, arg) for operations that are not plain members.
+  TypeBuilder& opFn(std::string name, ArgKind kind, std::function<void(C&, const OpArg&)> fn) {
+    info_.ops.push_back({std::move(name), kind, [fn = std::move(fn)](Component& c, const OpArg& a) {
+                           fn(static_cast<C&>(c), a);
+                         }});
+    return *this;
+  }
+
+  TypeInfo& info() { return info_; }
+
+ private:
+  TypeInfo& info_;
+};
+
+// Registers C under `name` from a static initialiser. Types reach their base's fields and
+// operations by calling the base's reflect function from their own.
+template <class C>
+struct TypeRegistrar {
+  TypeRegistrar(std::string name, const std::function<void(TypeBuilder<C>&)>& reflect) {
+    TypeInfo& info = Registry::global().add(std::move(name), typeid(C));
+    if constexpr (std::is_default_constructible_v<C>) {
+      info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+    }
+    TypeBuilder<C> b(info);
+    reflect(b);
+  }
+};
+
+// Runs an operation by name with an argument; errors say what is wrong.
+bool callOp(Component& c, std::string_view op, const OpArg& arg, std::string* error);
+
+// --- Field targets (what a REF into a field resolves to) ---------------------------------
+template <class T>
+FieldTarget fieldTargetOf(T& v, int index) {
+  FieldTarget t;
+  if constexpr (std::is_same_v<T, GameObject*>) {
+    if (index < 0) t.object = v;
+  } else if constexpr (std::is_pointer_v<T> &&
+                       std::is_base_of_v<Component, std::remove_pointer_t<T>>) {
+    if (index < 0) t.component = v;
+  } else if constexpr (IsVector<T>::value) {
+    if (index >= 0 && static_cast<std::size_t>(index) < v.size()) {
+      return fieldTargetOf(v[static_cast<std::size_t>(index)], -1);
+    }
+    if (index < 0) t.value = FieldCodec<T>::write(v);
+  } else {
+    if (index < 0) t.value = FieldCodec<T>::write(v);
+  }
+  return t;
+}
+
+}  // namespace engine
