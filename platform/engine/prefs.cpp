@@ -191,21 +191,19 @@ bool PrefsDatabase::prepareStatements(bool haveTable, std::string* error) {
   struct {
     sqlite3_stmt** stmt;
     const char* sql;
-    bool writes;
   } const statements[] = {
-      {&get_, "SELECT value FROM prefs WHERE key = ?1", false},
-      {&all_, "SELECT key, value FROM prefs ORDER BY key", false},
+      {&get_, "SELECT value FROM prefs WHERE key = ?1"},
+      {&all_, "SELECT key, value FROM prefs ORDER BY key"},
       {&upsert_,
        "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-       true},
-      {&clear_, "DELETE FROM prefs", true},
+       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+      {&clear_, "DELETE FROM prefs"},
   };
   for (const auto& s : statements) {
     if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) !=
         SQLITE_OK) {
-      *error = std::string("its prefs table has an unexpected layout (") + sqlite3_errmsg(db_) +
-               ")";
+      *error =
+          std::string("its prefs table has an unexpected layout (") + sqlite3_errmsg(db_) + ")";
       return false;
     }
   }
@@ -225,6 +223,7 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openInMemory() {
     std::unique_ptr<PrefsDatabase> db(new PrefsDatabase(c.db, kMemoryPath, false));
     std::string error;
     if (db->prepareStatements(true, &error)) return db;
+    log::error("prefs: could not create an in-memory store: " + error);
   } else {
     log::error(std::string("prefs: could not create an in-memory store: ") +
                sqliteMessage(c.db, c.rc));
@@ -249,8 +248,8 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openFile(const std::string& path,
                  "; starting with an empty store");
       rep.movedAside = true;
       rep.movedTo = movedTo;
-      rep.notice = "Your saved progress could not be read and was moved to " + movedTo +
-                   "; starting fresh.";
+      rep.notice =
+          "Your saved progress could not be read and was moved to " + movedTo + "; starting fresh.";
       a = PrefsOpener::attemptChecked(path);
     } else {
       a.why += "; " + moveError;
@@ -262,8 +261,8 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openFile(const std::string& path,
       log::error("prefs: " + path +
                  " is read-only: saved progress is loaded but nothing new will be saved");
       if (rep.notice.empty()) {
-        rep.notice = "Your saved progress in " + path +
-                     " is read-only, so new progress will not be saved.";
+        rep.notice =
+            "Your saved progress in " + path + " is read-only, so new progress will not be saved.";
       }
     }
     return std::move(a.db);
@@ -275,8 +274,8 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openFile(const std::string& path,
                  "; a new save could not be created, so progress will be lost when the game "
                  "closes.";
   } else {
-    rep.notice = "Your progress cannot be saved to " + path +
-                 ", so it will be lost when the game closes.";
+    rep.notice =
+        "Your progress cannot be saved to " + path + ", so it will be lost when the game closes.";
   }
   return openInMemory();
 }
@@ -322,8 +321,8 @@ PrefsOpenAttempt PrefsOpener::attempt(const std::string& path, bool writable, bo
     c = openConnection("file:" + uriEscaped(path) + "?immutable=1",
                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   } else {
-    c = openConnection(path, writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                      : SQLITE_OPEN_READONLY);
+    c = openConnection(
+        path, writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
   }
   auto failWith = [&](int rc) {
     out.unreadable = isContentError(rc);
@@ -403,7 +402,8 @@ std::optional<int32_t> PrefsDatabase::readValue(sqlite3_stmt* stmt, int column,
     problem = std::to_string(v) + ", which is outside the 32-bit range";
   } else {
     const unsigned char* text = sqlite3_column_text(stmt, column);
-    problem = std::string("a non-integer value (") + (text ? quoted(reinterpret_cast<const char*>(text)) : "NULL") + ")";
+    problem = std::string("a non-integer value (") +
+              (text ? quoted(reinterpret_cast<const char*>(text)) : "NULL") + ")";
   }
   if (std::find(warnedKeys_.begin(), warnedKeys_.end(), key) == warnedKeys_.end()) {
     warnedKeys_.push_back(key);
@@ -429,21 +429,23 @@ std::optional<int32_t> PrefsDatabase::get(const std::string& key) {
 }
 
 bool PrefsDatabase::set(const std::string& key, int32_t value) {
-  const std::string what = "prefs: could not save " + quoted(key) + " = " +
-                           std::to_string(value) + " to " + path_ + ": ";
-  if (!upsert_) {
-    fail(what + "the file is read-only");
-    return false;
+  std::string reason;
+  if (upsert_) {
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(upsert_, 2, value);
+    int rc = sqlite3_step(upsert_);
+    if (rc != SQLITE_DONE) reason = sqlite3_errmsg(db_);
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);  // the key's bytes are not ours to keep
+    if (rc == SQLITE_DONE) return true;
+    if (readOnly_ || (rc & 0xff) == SQLITE_READONLY) {
+      reason = "the file is read-only (" + reason + ")";
+    }
+  } else {
+    reason = "the file is read-only";
   }
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_int(upsert_, 2, value);
-  int rc = sqlite3_step(upsert_);
-  std::string reason = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
-  sqlite3_reset(upsert_);
-  sqlite3_clear_bindings(upsert_);
-  if (rc == SQLITE_DONE) return true;
-  if (readOnly_ || (rc & 0xff) == SQLITE_READONLY) reason = "the file is read-only (" + reason + ")";
-  fail(what + reason);
+  fail("prefs: could not save " + quoted(key) + " = " + std::to_string(value) + " to " + path_ +
+       ": " + reason);
   return false;
 }
 
@@ -472,7 +474,8 @@ bool PrefsDatabase::clear() {
   std::string reason = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
   sqlite3_reset(clear_);
   if (rc == SQLITE_DONE) return true;
-  if (readOnly_ || (rc & 0xff) == SQLITE_READONLY) reason = "the file is read-only (" + reason + ")";
+  if (readOnly_ || (rc & 0xff) == SQLITE_READONLY)
+    reason = "the file is read-only (" + reason + ")";
   fail("prefs: could not clear " + path_ + ": " + reason);
   return false;
 }
@@ -506,12 +509,20 @@ int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
   return backend().get(key).value_or(defaultValue);
 }
 
-int PreferenceStore::GetInt(const std::string& key) { return GetInt(key, 0); }
+int PreferenceStore::GetInt(const std::string& key) {
+  return GetInt(key, 0);
+}
 
-void PreferenceStore::SetInt(const std::string& key, int value) { backend().set(key, value); }
+void PreferenceStore::SetInt(const std::string& key, int value) {
+  backend().set(key, value);
+}
 
-std::vector<std::pair<std::string, int>> PreferenceStore::All() { return backend().all(); }
+std::vector<std::pair<std::string, int>> PreferenceStore::All() {
+  return backend().all();
+}
 
-void PreferenceStore::Clear() { backend().clear(); }
+void PreferenceStore::Clear() {
+  backend().clear();
+}
 
 }  // namespace engine

@@ -176,7 +176,8 @@ TEST_F(PrefsFileTest, HostileKeysAreStoredVerbatim) {
       "%_* like wildcards",
       "VehicleLock1",
       "vehiclelock1",
-      "\xc3\xbcnic\xc3\xb6" "de",
+      "\xc3\xbcnic\xc3\xb6"
+      "de",
       std::string("nul\0inside", 10),
       "line\nbreak",
   };
@@ -273,6 +274,9 @@ struct BrokenFileCase {
   const char* name;
   void (*make)(const std::string& file);
 };
+void PrintTo(const BrokenFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 void makeGarbage(const std::string& file) {
   std::string bytes(4096, '\0');
@@ -283,13 +287,17 @@ void makeGarbage(const std::string& file) {
   }
   writeBytes(file, bytes);
 }
-void makeText(const std::string& file) { writeBytes(file, "Coins=500\nMode=2\n"); }
+void makeText(const std::string& file) {
+  writeBytes(file, "Coins=500\nMode=2\n");
+}
 void makeTruncated(const std::string& file) {
-  std::string sql = "PRAGMA journal_mode=DELETE; BEGIN; "
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
-                    "WITHOUT ROWID;";
-  for (int i = 0; i < 600; ++i) sql += "INSERT INTO prefs VALUES('VehicleLock" +
-                                       std::to_string(i) + "', " + std::to_string(i) + ");";
+  std::string sql =
+      "PRAGMA journal_mode=DELETE; BEGIN; "
+      "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+      "WITHOUT ROWID;";
+  for (int i = 0; i < 600; ++i)
+    sql += "INSERT INTO prefs VALUES('VehicleLock" + std::to_string(i) + "', " + std::to_string(i) +
+           ");";
   rawExec(file, sql + "COMMIT;");
   fs::resize_file(file, fs::file_size(file) / 2);
 }
@@ -336,12 +344,15 @@ TEST_P(BrokenFileTest, IsMovedAsideAndTheStoreStartsFresh) {
   EXPECT_FALSE(report.readOnly);
   EXPECT_TRUE(capture.contains(file_, LogLevel::Error));
   // Nothing is lost: the old bytes and their sidecars sit under the new name.
+  // (Compared as bools: a mismatch would print kilobytes of binary.)
   if (isDir) {
     EXPECT_EQ(readBytes(report.movedTo + "/keep"), "x");
   } else {
-    EXPECT_EQ(readBytes(report.movedTo), original);
+    EXPECT_TRUE(readBytes(report.movedTo) == original) << "moved file differs from the original";
   }
-  for (const auto& [suffix, bytes] : sidecars) EXPECT_EQ(readBytes(report.movedTo + suffix), bytes);
+  for (const auto& [suffix, bytes] : sidecars) {
+    EXPECT_TRUE(readBytes(report.movedTo + suffix) == bytes) << suffix << " differs";
+  }
 
   // A fresh, working, persistent store.
   EXPECT_THAT(db->all(), IsEmpty());
@@ -354,16 +365,16 @@ TEST_P(BrokenFileTest, IsMovedAsideAndTheStoreStartsFresh) {
   EXPECT_EQ(db->get("Coins"), 9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prefs, BrokenFileTest,
-    ::testing::Values(BrokenFileCase{"GarbageBytes", makeGarbage},
-                      BrokenFileCase{"TextFile", makeText},
-                      BrokenFileCase{"TruncatedDatabase", makeTruncated},
-                      BrokenFileCase{"HeaderOnly", makeHeaderOnly},
-                      BrokenFileCase{"ForeignTableLayout", makeForeignLayout},
-                      BrokenFileCase{"GarbageWithWalAndShm", makeGarbageWithSidecars},
-                      BrokenFileCase{"DirectoryInTheWay", makeDirectory}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prefs, BrokenFileTest,
+                         ::testing::Values(BrokenFileCase{"GarbageBytes", makeGarbage},
+                                           BrokenFileCase{"TextFile", makeText},
+                                           BrokenFileCase{"TruncatedDatabase", makeTruncated},
+                                           BrokenFileCase{"HeaderOnly", makeHeaderOnly},
+                                           BrokenFileCase{"ForeignTableLayout", makeForeignLayout},
+                                           BrokenFileCase{"GarbageWithWalAndShm",
+                                                          makeGarbageWithSidecars},
+                                           BrokenFileCase{"DirectoryInTheWay", makeDirectory}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFileTest, RepeatedBreakageNeverOverwritesAnEarlierMovedFile) {
   std::vector<std::string> moved;
