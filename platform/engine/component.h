@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/math.h"
 
 namespace engine {
@@ -70,6 +72,10 @@ class Component {
   virtual void OnTriggerExit(Collider&) {}
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
+
+  // Adds what this component shows about its object to the object's printed JSON (a Text adds
+  // "text", a Slider "value", "min" and "max"...). Used by scripted sessions.
+  virtual void describe(nlohmann::json& /*objectJson*/) const {}
 
   // --- Delays ---------------------------------------------------------------------------
   // Scheduled call by name: runs the bound operation `op` of this component's registered type

@@ -110,6 +110,28 @@ class TypeBuilder {
     return *this;
   }
 
+  // A value reached through a getter and a setter (clamping setters, for example).
+  template <class T>
+  TypeBuilder& property(std::string name, T (C::*get)() const, void (C::*set)(T)) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.typeName = FieldCodec<T>::typeName();
+    f.isValue = FieldCodec<T>::kIsValue;
+    f.read = [get, set](Component* c, const Json& j, RefResolver& r) {
+      T tmp = (static_cast<C*>(c)->*get)();
+      FieldCodec<T>::read(j, tmp, r);
+      (static_cast<C*>(c)->*set)(tmp);
+    };
+    f.write = [get](const Component* c) { return FieldCodec<T>::write((static_cast<const C*>(c)->*get)()); };
+    f.target = [get](Component* c, int) {
+      FieldTarget t;
+      t.value = FieldCodec<T>::write((static_cast<C*>(c)->*get)());
+      return t;
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   template <class T>
   TypeBuilder& staticField(std::string name, T* address) {
     FieldInfo f;

@@ -1,0 +1,200 @@
+#include "platform/engine/audio.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+
+namespace engine {
+
+namespace {
+std::map<std::string, std::unique_ptr<AudioClip>>& clips() {
+  static std::map<std::string, std::unique_ptr<AudioClip>> c;
+  return c;
+}
+AudioBackend* gBackend = nullptr;
+float gListenerVolume = 1;
+std::vector<AudioEvent>& history() {
+  static std::vector<AudioEvent> h;
+  return h;
+}
+
+double now() {
+  Engine* e = Engine::current();
+  return e ? e->time().realtimeSinceStartup() : 0.0;
+}
+
+// Length of a PCM WAV file from its header; negative when it is not one.
+double wavLength(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  char riff[12];
+  if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    return -1;
+  std::uint32_t byteRate = 0;
+  while (in) {
+    char id[4];
+    std::uint32_t size = 0;
+    if (!in.read(id, 4) || !in.read(reinterpret_cast<char*>(&size), 4)) return -1;
+    if (std::memcmp(id, "fmt ", 4) == 0) {
+      char fmt[16];
+      if (size < 16 || !in.read(fmt, 16)) return -1;
+      std::memcpy(&byteRate, fmt + 8, 4);
+      in.seekg(size - 16 + (size & 1), std::ios::cur);
+    } else if (std::memcmp(id, "data", 4) == 0) {
+      return byteRate ? static_cast<double>(size) / byteRate : -1;
+    } else {
+      in.seekg(size + (size & 1), std::ios::cur);
+    }
+  }
+  return -1;
+}
+
+void record(const AudioSource& s, const AudioClip& c, bool oneShot, float volume) {
+  auto& h = history();
+  if (h.size() >= 256) h.erase(h.begin());
+  h.push_back({now(), s.gameObject().path(), c.name, s.pitch(), volume, oneShot});
+}
+
+struct ClipProvider {
+  ClipProvider() {
+    Assets::setProvider("clip", [](const std::string& name, std::string* error) -> void* {
+      return findClip(name, error);
+    });
+  }
+} gClipProvider;
+}  // namespace
+
+AudioClip* findClip(const std::string& name, std::string* error) {
+  auto it = clips().find(name);
+  if (it != clips().end()) return it->second.get();
+  if (name.empty() || name.find("..") != std::string::npos || name.find('/') == 0) {
+    if (error) *error = "bad clip name \"" + name + "\"";
+    return nullptr;
+  }
+  std::string path = contentRoot() + "/sounds/" + name + ".wav";
+  double len = wavLength(path);
+  if (len < 0) {
+    if (error) *error = "no sound \"" + name + "\" (expected a PCM WAV file at " + path + ")";
+    return nullptr;
+  }
+  auto clip = std::make_unique<AudioClip>(AudioClip{name, path, static_cast<float>(len)});
+  AudioClip* raw = clip.get();
+  clips()[name] = std::move(clip);
+  return raw;
+}
+
+AudioClip* registerClip(const std::string& name, float length) {
+  auto& slot = clips()[name];
+  if (!slot) slot = std::make_unique<AudioClip>();
+  slot->name = name;
+  slot->length = length;
+  return slot.get();
+}
+
+void FieldCodec<AudioClip*>::read(const nlohmann::json& j, AudioClip*& out, RefResolver& r) {
+  if (j.is_null()) {
+    out = nullptr;
+    return;
+  }
+  if (!j.is_string()) throw FieldError("expected a sound name, got " + jsonTypeName(j));
+  out = static_cast<AudioClip*>(r.asset("clip", j.get<std::string>()));
+}
+
+nlohmann::json FieldCodec<AudioClip*>::write(const AudioClip* c) {
+  if (!c) return nullptr;
+  return c->name;
+}
+
+void setAudioBackend(AudioBackend* backend) { gBackend = backend; }
+
+void AudioSource::setVolume(float v) {
+  volume_ = std::isnan(v) ? 0.0f : clamp01(v);
+  if (gBackend) gBackend->sourceChanged(*this);
+}
+
+void AudioSource::setPitch(float p) {
+  pitch_ = std::isnan(p) ? 1.0f : clampf(p, -3.0f, 3.0f);
+  if (gBackend) gBackend->sourceChanged(*this);
+}
+
+double AudioSource::endOf(const AudioClip* c, double start) const {
+  float p = std::fabs(pitch_);
+  if (!c || p < 1e-4f) return start;  // a silent pitch never ends on its own... treat as stopped
+  return start + c->length / p;
+}
+
+void AudioSource::Play() {
+  if (!isActiveAndEnabled() || !clip) return;
+  mainStart_ = now();
+  record(*this, *clip, false, volume_);
+  if (gBackend) gBackend->play(*this, *clip, false, volume_);
+}
+
+void AudioSource::Stop() {
+  mainStart_ = -1;
+  oneShots_.clear();
+  if (gBackend) gBackend->stop(*this);
+}
+
+void AudioSource::PlayOneShot(AudioClip* c, float volumeScale) {
+  if (!isActiveAndEnabled() || !c) return;
+  double t = now();
+  std::erase_if(oneShots_, [&](const auto& s) { return endOf(s.first, s.second) <= t; });
+  oneShots_.push_back({c, t});
+  float v = clamp01(volume_ * volumeScale);
+  record(*this, *c, true, v);
+  if (gBackend) gBackend->play(*this, *c, true, v);
+}
+
+bool AudioSource::isPlaying() const {
+  if (!isActiveAndEnabled()) return false;
+  double t = now();
+  if (mainStart_ >= 0 && clip && (loop || endOf(clip, mainStart_) > t)) return true;
+  for (const auto& s : oneShots_)
+    if (endOf(s.first, s.second) > t) return true;
+  return false;
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() {
+  if (gBackend) gBackend->sourceRemoved(*this);
+}
+
+void AudioSource::describe(nlohmann::json& j) const {
+  j["playing"] = isPlaying();
+  j["pitch"] = pitch_;
+  j["volume"] = volume_;
+  j["clip"] = clip ? nlohmann::json(clip->name) : nlohmann::json(nullptr);
+}
+
+float AudioListener::volume() { return gListenerVolume; }
+void AudioListener::setVolume(float v) { gListenerVolume = std::isnan(v) ? 0.0f : clamp01(v); }
+
+const std::vector<AudioEvent>& audioHistory() { return history(); }
+void clearAudioHistory() { history().clear(); }
+
+static TypeRegistrar<AudioSource> regAudio("AudioSource", [](auto& t) {
+  t.field("clip", &AudioSource::clip)
+      .field("loop", &AudioSource::loop)
+      .field("playOnAwake", &AudioSource::playOnAwake)
+      .field("spatialBlend", &AudioSource::spatialBlend)
+      .property("volume", &AudioSource::volume, &AudioSource::setVolume)
+      .property("pitch", &AudioSource::pitch, &AudioSource::setPitch);
+  t.op("Play", &AudioSource::Play).op("Stop", &AudioSource::Stop);
+});
+
+}  // namespace engine

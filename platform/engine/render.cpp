@@ -1,0 +1,261 @@
+#include "platform/engine/render.h"
+
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene_file.h"
+
+namespace engine {
+
+namespace {
+struct MaterialDb {
+  std::map<std::string, std::unique_ptr<Material>> byName;
+  std::string loadedFrom;
+  std::string loadError;
+};
+MaterialDb& db() {
+  static MaterialDb d;
+  return d;
+}
+
+void loadMaterials() {
+  MaterialDb& d = db();
+  std::string path = contentRoot() + "/assets/materials.json";
+  if (d.loadedFrom == path) return;
+  d.loadedFrom = path;
+  d.loadError.clear();
+  nlohmann::json j;
+  std::string err;
+  if (!parseJsonFile(path, &j, &err)) {
+    d.loadError = err;
+    return;
+  }
+  if (!j.is_object() || !j.contains("materials") || !j["materials"].is_object()) {
+    d.loadError = path + ": expected {\"materials\": {NAME: {...}}}";
+    return;
+  }
+  struct NoRefs : RefResolver {
+    GameObject* object(const std::string&) override { throw FieldError("no references here"); }
+    Component* component(const std::string&, const std::string&, bool (*)(Component*)) override {
+      throw FieldError("no references here");
+    }
+    void* asset(const std::string&, const std::string&) override { return nullptr; }
+  } none;
+  for (auto it = j["materials"].begin(); it != j["materials"].end(); ++it) {
+    const auto& spec = it.value();
+    auto m = std::make_unique<Material>();
+    m->name = it.key();
+    try {
+      if (!spec.is_object()) throw FieldError("expected an object");
+      for (auto k = spec.begin(); k != spec.end(); ++k) {
+        const std::string& key = k.key();
+        if (key == "color") {
+          FieldCodec<Color>::read(k.value(), m->color, none);
+        } else if (key == "shader" || key == "texture") {
+          std::string s;
+          FieldCodec<std::string>::read(k.value(), s, none);
+          (key == "shader" ? m->shader : m->texture) = s;
+        } else if (key == "floats") {
+          if (!k.value().is_object()) throw FieldError("floats: expected an object");
+          for (auto f = k.value().begin(); f != k.value().end(); ++f) {
+            float v = 0;
+            FieldCodec<float>::read(f.value(), v, none);
+            m->floats[f.key()] = v;
+          }
+        } else {
+          throw FieldError("unknown key \"" + key + "\"");
+        }
+      }
+    } catch (const FieldError& e) {
+      d.loadError = path + ": /materials/" + it.key() + ": " + e.what();
+      continue;
+    }
+    d.byName[m->name] = std::move(m);
+  }
+}
+
+struct MaterialProvider {
+  MaterialProvider() {
+    Assets::setProvider("material", [](const std::string& name, std::string* error) -> void* {
+      return findMaterial(name, error);
+    });
+  }
+} gMaterialProvider;
+}  // namespace
+
+float Material::GetFloat(const std::string& n) const {
+  auto it = floats.find(n);
+  return it == floats.end() ? 0.0f : it->second;
+}
+
+Vec2 Material::GetTextureOffset(const std::string& n) const {
+  auto it = textureOffsets.find(n);
+  return it == textureOffsets.end() ? Vec2{} : it->second;
+}
+
+Material* findMaterial(const std::string& name, std::string* error) {
+  loadMaterials();
+  auto it = db().byName.find(name);
+  if (it != db().byName.end()) return it->second.get();
+  if (error) {
+    *error = "unknown material \"" + name + "\"";
+    if (!db().loadError.empty()) *error += " (" + db().loadError + ")";
+  }
+  return nullptr;
+}
+
+void FieldCodec<Material*>::read(const nlohmann::json& j, Material*& out, RefResolver& r) {
+  if (j.is_null()) {
+    out = nullptr;
+    return;
+  }
+  if (!j.is_string()) throw FieldError("expected a material name, got " + jsonTypeName(j));
+  out = static_cast<Material*>(r.asset("material", j.get<std::string>()));
+}
+
+nlohmann::json FieldCodec<Material*>::write(const Material* m) {
+  if (!m) return nullptr;
+  return m->name;
+}
+
+// --- MeshRenderer ----------------------------------------------------------------------
+
+Material* MeshRenderer::material() {
+  if (!own_) {
+    own_ = std::make_unique<Material>(sharedMaterial ? *sharedMaterial : Material{});
+    if (sharedMaterial) own_->name = sharedMaterial->name + " (Instance)";
+  }
+  return own_.get();
+}
+
+void MeshRenderer::setMaterial(Material* m) {
+  own_.reset();
+  sharedMaterial = m;
+}
+
+Vec3 MeshRenderer::boundsCenter() const { return transform().position(); }
+
+float MeshRenderer::boundsRadius() const {
+  Vec3 s = transform().lossyScale();
+  return 0.5f * Vec3{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}.length();
+}
+
+void MeshRenderer::describe(nlohmann::json& j) const {
+  const Material* m = currentMaterial();
+  j["material"] = m ? nlohmann::json(m->name) : nlohmann::json(nullptr);
+}
+
+// --- Camera ----------------------------------------------------------------------------
+
+Camera* Camera::main() {
+  Engine* e = Engine::current();
+  if (!e) return nullptr;
+  Camera* first = nullptr;
+  for (Camera* c : e->findObjectsOfType<Camera>(false)) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (c->isMain) return c;
+    if (!first) first = c;
+  }
+  return first;
+}
+
+float Camera::cullDistanceFor(int layer) const {
+  float d = (layer >= 0 && layer < 32) ? layerCullDistances[static_cast<std::size_t>(layer)] : 0;
+  return d > 0 ? std::min(d, farClipPlane) : farClipPlane;
+}
+
+bool Camera::sees(Vec3 center, float radius, int layer) const {
+  Vec3 local = transform().rotation().inverse() * (center - transform().position());
+  float far = cullDistanceFor(layer);
+  if (local.z + radius < nearClipPlane || local.z - radius > far) return false;
+  float halfV = fieldOfView * 0.5f * kDeg2Rad;
+  float tanV = std::tan(halfV), tanH = tanV * aspect;
+  // Distance of the sphere centre outside each side plane, in view space.
+  auto outside = [&](float lateral, float tanHalf) {
+    float cosA = 1.0f / std::sqrt(1 + tanHalf * tanHalf);
+    return (std::fabs(lateral) - local.z * tanHalf) * cosA > radius;
+  };
+  return !outside(local.x, tanH) && !outside(local.y, tanV);
+}
+
+void Camera::describe(nlohmann::json& j) const {
+  j["fov"] = fieldOfView;
+  j["far"] = farClipPlane;
+}
+
+bool isVisibleToAnyCamera(const MeshRenderer& r) {
+  if (!r.isActiveAndEnabled()) return false;
+  Engine* e = Engine::current();
+  if (!e) return false;
+  for (Camera* c : e->findObjectsOfType<Camera>(false)) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (c->sees(r.boundsCenter(), r.boundsRadius(), r.gameObject().layer())) return true;
+  }
+  return false;
+}
+
+// --- ParticleSystem --------------------------------------------------------------------
+
+void ParticleSystem::Play() { startedAt_ = engine().time().gameTime(); }
+void ParticleSystem::Stop() { startedAt_ = -1; }
+
+bool ParticleSystem::isPlaying() const {
+  if (startedAt_ < 0 || !isActiveAndEnabled()) return false;
+  if (looping) return true;
+  return engine().time().gameTime() - startedAt_ < duration + startLifetime;
+}
+
+double ParticleSystem::playTime() const {
+  return startedAt_ < 0 ? -1 : engine().time().gameTime() - startedAt_;
+}
+
+void ParticleSystem::OnEnable() {
+  // Showing the object again restarts the effect.
+  if (playOnAwake) Play();
+}
+
+void ParticleSystem::OnDisable() { Stop(); }
+
+void ParticleSystem::describe(nlohmann::json& j) const {
+  j["emission_rate"] = rateOverTime;
+  j["speed_multiplier"] = speedMultiplier;
+  j["playing"] = isPlaying();
+}
+
+static TypeRegistrar<MeshRenderer> regMesh("MeshRenderer", [](auto& t) {
+  t.field("mesh", &MeshRenderer::mesh)
+      .field("material", &MeshRenderer::sharedMaterial)
+      .field("castShadows", &MeshRenderer::castShadows);
+});
+static TypeRegistrar<Camera> regCamera("Camera", [](auto& t) {
+  t.field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClipPlane", &Camera::nearClipPlane)
+      .field("farClipPlane", &Camera::farClipPlane)
+      .field("backgroundColor", &Camera::backgroundColor)
+      .field("depth", &Camera::depth)
+      .field("isMain", &Camera::isMain);
+});
+static TypeRegistrar<ParticleSystem> regParticles("ParticleSystem", [](auto& t) {
+  t.field("rateOverTime", &ParticleSystem::rateOverTime)
+      .field("speedMultiplier", &ParticleSystem::speedMultiplier)
+      .field("startLifetime", &ParticleSystem::startLifetime)
+      .field("startSpeed", &ParticleSystem::startSpeed)
+      .field("startSize", &ParticleSystem::startSize)
+      .field("startColor", &ParticleSystem::startColor)
+      .field("looping", &ParticleSystem::looping)
+      .field("duration", &ParticleSystem::duration)
+      .field("burstCount", &ParticleSystem::burstCount)
+      .field("playOnAwake", &ParticleSystem::playOnAwake);
+  t.op("Play", &ParticleSystem::Play).op("Stop", &ParticleSystem::Stop);
+});
+static TypeRegistrar<Light> regLight("Light", [](auto& t) {
+  t.field("color", &Light::color).field("intensity", &Light::intensity).field("shadows", &Light::shadows);
+});
+
+}  // namespace engine
