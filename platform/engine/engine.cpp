@@ -361,12 +361,8 @@ void Engine::runPendingStarts() {
     c->started_ = true;
     c->Start();
   }
+  // Components that were inactive here were un-queued; becoming active queues them again.
   pendingStart_.clear();
-  for (Component* c : components_)
-    if (!c->started_ && c->active_ && !c->destroyed_ && !c->startQueued_) {
-      c->startQueued_ = true;
-      pendingStart_.push_back(c);
-    }
 }
 
 void Engine::forEachComponent(std::uint8_t hook, void (Component::*fn)()) {
