@@ -12,9 +12,9 @@ constexpr float kElastic = 2 * kPi / 3;       // period 0.3
 constexpr float kElasticInOut = 2 * kPi / 4.5f;
 
 constexpr const char* kNames[kEaseCount] = {
-    "Linear",   "InQuad",    "OutQuad",      "InOutQuad", "InCubic",    "OutCubic",
-    "InOutCubic", "InSine",  "OutSine",      "InOutSine", "InExpo",     "OutExpo",
-    "InOutExpo", "InBack",   "OutBack",      "InOutBack", "InElastic",  "OutElastic",
+    "Linear",       "InQuad",   "OutQuad",   "InOutQuad",   "InCubic",   "OutCubic",
+    "InOutCubic",   "InSine",   "OutSine",   "InOutSine",   "InExpo",    "OutExpo",
+    "InOutExpo",    "InBack",   "OutBack",   "InOutBack",   "InElastic", "OutElastic",
     "InOutElastic", "InBounce", "OutBounce", "InOutBounce",
 };
 
@@ -33,7 +33,9 @@ float outBounce(float t) {
   return n * t * t + 0.984375f;
 }
 
-float cube(float v) { return v * v * v; }
+float cube(float v) {
+  return v * v * v;
+}
 
 }  // namespace
 

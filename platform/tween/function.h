@@ -25,9 +25,8 @@ class Function<R(A...)> {
   Function(std::nullptr_t) {}
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Function> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, A...>)
-  Function(F&& f) {
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Function> &&
+           std::is_invocable_r_v<R, std::decay_t<F>&, A...>) Function(F&& f) {
     assign(std::forward<F>(f));
   }
 
@@ -44,9 +43,9 @@ class Function<R(A...)> {
   ~Function() { reset(); }
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Function> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, A...>)
-  Function& operator=(F&& f) {
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Function> &&
+           std::is_invocable_r_v<R, std::decay_t<F>&, A...>) Function&
+  operator=(F&& f) {
     reset();
     assign(std::forward<F>(f));
     return *this;

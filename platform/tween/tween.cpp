@@ -186,12 +186,22 @@ void TweenManager::endQuietly(std::uint32_t i) {
 void TweenManager::sweepIfIdle(std::uint32_t i) {
   Record& r = rec(i);
   if (busy_ == 0 && r.state == State::Dead && r.parent == kNone) {
+    BusyScope busy(busy_);  // destructors of captured state may kill tweens too
     unlinkTop(i);
     release(i);
   }
 }
 
-bool TweenManager::linkExpired(const Record& r) const { return r.hasLink && r.alive.expired(); }
+// The callable being replaced may own state whose destructor ends tweens; holding busy_ keeps
+// this record from being freed under the assignment.
+void TweenManager::replaceCallback(Record& r, Function<void()> fn) {
+  BusyScope busy(busy_);
+  r.done = std::move(fn);
+}
+
+bool TweenManager::linkExpired(const Record& r) const {
+  return r.hasLink && r.alive.expired();
+}
 
 bool TweenManager::sequenceLocked(const Record& r) const {
   return r.started || (inUpdate_ && r.serial < updateLimit_);
@@ -404,7 +414,7 @@ void TweenManager::advanceTween(std::uint32_t i, double elapsed) {
     if (r.done) r.done();
     return;
   }
-  apply(r, evaluate(r.ease, static_cast<float>(local / r.duration)));
+  if (isValue) apply(r, evaluate(r.ease, static_cast<float>(local / r.duration)));
 }
 
 void TweenManager::advanceSequence(std::uint32_t i, double elapsed) {
@@ -477,6 +487,7 @@ void TweenManager::killAll() {
 
 void TweenManager::sweepDeadIfIdle() {
   if (busy_ > 0) return;
+  BusyScope busy(busy_);
   for (std::uint32_t i = head_; i != kNone;) {
     std::uint32_t next = rec(i).next;
     if (rec(i).state == State::Dead) {
@@ -524,7 +535,7 @@ Tween Tween::ignoreTimeScale(bool on) const {
 
 Tween Tween::onComplete(Function<void()> fn) const {
   if (manager_) {
-    if (auto* r = manager_->find(slot_, gen_)) r->done = std::move(fn);
+    if (auto* r = manager_->find(slot_, gen_)) manager_->replaceCallback(*r, std::move(fn));
   }
   return *this;
 }
@@ -547,7 +558,9 @@ void Tween::kill(bool complete) const {
   if (manager_ && manager_->find(slot_, gen_)) manager_->killRecord(slot_, complete);
 }
 
-bool Tween::isActive() const { return manager_ && manager_->find(slot_, gen_); }
+bool Tween::isActive() const {
+  return manager_ && manager_->find(slot_, gen_);
+}
 
 Sequence Sequence::append(Tween t) const {
   if (manager_) manager_->addToSequence(slot_, gen_, t, TweenManager::Place::Append);
@@ -570,14 +583,12 @@ Sequence Sequence::appendInterval(float seconds) const {
 Sequence Sequence::appendCallback(Function<void()> fn) const {
   if (!manager_) return *this;
   std::uint32_t i = manager_->addSequenceItem(slot_, gen_, TweenManager::Kind::Call, 0);
-  if (i != TweenManager::kNone) manager_->rec(i).done = std::move(fn);
+  if (i != TweenManager::kNone) manager_->replaceCallback(manager_->rec(i), std::move(fn));
   return *this;
 }
 
 Sequence Sequence::onComplete(Function<void()> fn) const {
-  if (manager_) {
-    if (auto* r = manager_->find(slot_, gen_)) r->done = std::move(fn);
-  }
+  Tween(manager_, slot_, gen_).onComplete(std::move(fn));
   return *this;
 }
 
@@ -591,8 +602,12 @@ Sequence Sequence::ignoreTimeScale(bool on) const {
   return *this;
 }
 
-void Sequence::kill(bool complete) const { Tween(manager_, slot_, gen_).kill(complete); }
+void Sequence::kill(bool complete) const {
+  Tween(manager_, slot_, gen_).kill(complete);
+}
 
-bool Sequence::isActive() const { return Tween(manager_, slot_, gen_).isActive(); }
+bool Sequence::isActive() const {
+  return Tween(manager_, slot_, gen_).isActive();
+}
 
 }  // namespace tween

@@ -19,6 +19,7 @@
 // freely; tweens created during update() first move in the next update().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -103,7 +104,7 @@ class Sequence {
 // The kinds of value a tween can move.
 template <class V>
 concept TweenValue = std::is_arithmetic_v<V> || std::is_same_v<V, engine::Vec3> ||
-                     std::is_same_v<V, engine::Color> || std::is_same_v<V, engine::Quat>;
+    std::is_same_v<V, engine::Color> || std::is_same_v<V, engine::Quat>;
 
 class TweenManager {
  public:
@@ -137,6 +138,9 @@ class TweenManager {
   void killAll();
   // Live tweens, delayed calls and sequences (a tween inside a sequence counts too).
   int activeCount() const { return live_; }
+  // Tween records allocated so far, in use or free. The pool only grows to the most tweens
+  // alive at once; it is here for diagnostics and the benchmark.
+  std::size_t poolCapacity() const { return capacity_; }
 
  private:
   friend class Tween;
@@ -177,6 +181,7 @@ class TweenManager {
   void killRecord(std::uint32_t i, bool complete);
   void sweepIfIdle(std::uint32_t i);
   void sweepDeadIfIdle();
+  void replaceCallback(Record& r, Function<void()> fn);
   bool linkExpired(const Record& r) const;
   bool sequenceLocked(const Record& r) const;
   void layout(Record& seq);
@@ -227,7 +232,9 @@ Tween TweenManager::to(G&& get, S&& set, V end, float duration) {
           engine::Vec3 v = g();
           out[0] = v.x, out[1] = v.y, out[2] = v.z;
         },
-        [s = std::forward<S>(set)](const float* v) mutable { s(engine::Vec3{v[0], v[1], v[2]}); },
+        [s = std::forward<S>(set)](const float* v) mutable {
+          s(engine::Vec3{v[0], v[1], v[2]});
+        },
         e, 3, duration);
   } else if constexpr (std::is_same_v<V, engine::Color>) {
     static_assert(std::is_invocable_r_v<engine::Color, GD&>,
