@@ -1,0 +1,30 @@
+// The game's single entry point to advertising. Lives on a splash-scene object that survives
+// every scene change; callers reach it through AdsManager::Instance (null in scenes started
+// without the splash, so check it).
+//
+// The ad networks are not wired in yet: every operation only logs what it was asked to do.
+// Operations never block and return nothing; an ad that cannot be shown is simply not shown.
+#pragma once
+
+#include "platform/engine/component.h"
+
+class AdsManager : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "AdsManager";
+
+  // The one live manager. A second copy (the splash scene visited again) destroys itself.
+  static inline AdsManager* Instance = nullptr;
+  // What the next finished rewarded video grants (reward:: numbers). Written by requesters just
+  // before ShowRewardedAd, never reset, lives for the whole run.
+  static inline int rewardType = 0;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  void ShowSmallBanner();
+  void HideSmallBanner();
+  void ShowLargeBanner();
+  void HideLargeBanner();
+  void ShowInterstitial();
+  void ShowRewardedAd();
+};
