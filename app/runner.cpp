@@ -1,0 +1,173 @@
+#include "app/runner.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "game/core/scenes.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/data_dir.h"
+#include "platform/engine/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
+#include "platform/engine/scene_file.h"
+#include "platform/engine/session.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kCannotStart = engine::ScriptSession::kBadLine;
+
+// What a headless run reports unless a script says otherwise: a fixed, roomy desktop without
+// network, so that a script prints the same on every machine (and never reaches the network).
+void pinHeadlessDevice() {
+  engine::Device::overrideMemory(8192);
+  engine::Device::overrideInternet(false);
+  engine::Device::overrideScreen(1920, 1080, 96);
+}
+
+bool needValue(const std::vector<std::string>& args, std::size_t& i, std::string* out,
+               std::string* error) {
+  if (i + 1 >= args.size() || args[i + 1].empty()) {
+    *error = args[i] + " needs a value";
+    return false;
+  }
+  *out = args[++i];
+  return true;
+}
+
+}  // namespace
+
+void printUsage(std::ostream& out) {
+  out << "usage:\n"
+         "  tuktuk                                  play (opens the game window)\n"
+         "  tuktuk --headless [--data-dir DIR] [--seed N] [--content DIR] [--real-device]\n"
+         "         --script FILE|-                  run a scripted session (- reads stdin)\n"
+         "  tuktuk --validate [DIR]                 check every content file (default: the\n"
+         "                                          content root); lists every error\n"
+         "  tuktuk --help\n"
+         "\n"
+         "  --data-dir DIR   where prefs.sqlite and tuktuk.log live (default:\n"
+         "                   $XDG_DATA_HOME/tuktuk-town or ~/.local/share/tuktuk-town)\n"
+         "  --seed N         seed of the engine's shared random numbers\n"
+         "  --content DIR    the content root (scenes, levels, prefabs, sounds, fonts)\n"
+         "  --real-device    headless runs report this machine's memory, network and screen\n"
+         "                   instead of the fixed 8192 MB, offline, 1920x1080 at 96 dpi\n"
+         "\n"
+         "exit codes: 0 fine, 1 an expect did not hold or validation found errors,\n"
+         "            2 a bad command line, a bad script line, or a run that could not start\n";
+}
+
+bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* error) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--real-device") {
+      o.realDevice = true;
+    } else if (a == "--validate") {
+      o.validate = true;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.validateDir = args[++i];
+    } else if (a == "--data-dir") {
+      if (!needValue(args, i, &o.dataDir, error)) return false;
+    } else if (a == "--content") {
+      if (!needValue(args, i, &o.contentDir, error)) return false;
+    } else if (a == "--script") {
+      if (!needValue(args, i, &o.script, error)) return false;
+    } else if (a == "--seed") {
+      std::string v;
+      if (!needValue(args, i, &v, error)) return false;
+      std::uint64_t seed = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+      if (ec != std::errc() || p != v.data() + v.size()) {
+        *error = "--seed needs a whole number >= 0, got \"" + v + "\"";
+        return false;
+      }
+      o.seed = seed;
+    } else {
+      *error = "unknown option \"" + a + "\"";
+      return false;
+    }
+  }
+  if (o.validate && (o.headless || !o.script.empty())) {
+    *error = "--validate runs on its own (no --headless or --script)";
+    return false;
+  }
+  if (o.headless && o.script.empty()) {
+    *error = "--headless needs --script FILE (or - for stdin)";
+    return false;
+  }
+  *out = std::move(o);
+  return true;
+}
+
+int runValidate(const Options& opts) {
+  std::string dir = opts.validateDir.empty() ? engine::contentRoot() : opts.validateDir;
+  std::vector<engine::SceneError> errors = engine::validateContent(dir);
+  for (const auto& e : errors) std::cout << e.text() << "\n";
+  if (errors.empty()) {
+    std::cerr << "tuktuk: " << dir << ": no errors\n";
+    return 0;
+  }
+  std::cerr << "tuktuk: " << dir << ": " << errors.size() << " error(s)\n";
+  return 1;
+}
+
+int runHeadless(const Options& opts) {
+  // The script first: a typo in its name should not leave a data dir behind.
+  std::ifstream file;
+  std::istream* script = &std::cin;
+  std::string scriptName = "stdin";
+  if (opts.script != "-") {
+    file.open(opts.script);
+    if (!file) {
+      std::cerr << "tuktuk: cannot read script " << opts.script << "\n";
+      return kCannotStart;
+    }
+    script = &file;
+    scriptName = opts.script;
+  }
+
+  std::string dataDir = opts.dataDir.empty() ? engine::defaultDataDir() : opts.dataDir;
+  std::string err;
+  if (!engine::ensureDir(dataDir, &err)) {
+    std::cerr << "tuktuk: " << err << "\n";
+    return kCannotStart;
+  }
+  if (!engine::log::openFile(dataDir + "/tuktuk.log"))
+    engine::log::warning("cannot write the log file in " + dataDir + "; logging to stderr only");
+
+  engine::OpenReport report;
+  std::unique_ptr<engine::PrefsDatabase> prefs =
+      engine::PrefsDatabase::openFile(dataDir + "/" + engine::kPrefsFileName, &report);
+  if (!report.notice.empty()) engine::log::warning(report.notice);
+  engine::PreferenceStore::use(prefs.get());
+
+  engine::Device::setHeadless(true);
+  if (!opts.realDevice) pinHeadlessDevice();
+
+  int code = 0;
+  {
+    // Declared after the store so that components writing prefs while they are destroyed
+    // still have it.
+    engine::Engine engine;
+    scenes::install(engine);
+    if (opts.seed) engine.random().seed(*opts.seed);
+    engine::ScriptSession session(engine, std::cout, std::cerr);
+    code = session.run(*script, scriptName);
+    std::cout.flush();
+  }
+  engine::PreferenceStore::use(nullptr);
+  prefs.reset();
+  engine::log::openFile("");
+  return code;
+}
+
+}  // namespace app

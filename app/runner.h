@@ -1,0 +1,35 @@
+// The command line of `tuktuk` and the headless runner behind --headless and --validate.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool validate = false;
+  bool realDevice = false;  // report the machine's own memory, network and screen
+  std::string validateDir;  // empty: the content root
+  std::string dataDir;      // empty: engine::defaultDataDir()
+  std::string contentDir;   // empty: the built-in content root
+  std::string script;       // a file, or "-" for stdin
+  std::optional<std::uint64_t> seed;
+};
+
+// Fills `out`; on a bad command line returns false with `error` saying what is wrong.
+bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* error);
+
+void printUsage(std::ostream& out);
+
+// Exit codes: 0 fine, 1 an expectation failed, 2 a bad script line or a run that could not
+// start (unreadable script, unusable data dir).
+int runHeadless(const Options& opts);
+// Exit code 0 when every file checks out, 1 otherwise.
+int runValidate(const Options& opts);
+
+}  // namespace app

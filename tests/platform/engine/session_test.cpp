@@ -1,0 +1,510 @@
+#include "platform/engine/session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene_file.h"
+#include "platform/engine/ui.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// --- A tiny game for the sessions to drive ------------------------------------------------
+
+class SessionPeer : public Component {
+ public:
+  static constexpr const char* kTypeName = "SessionPeer";
+  int hits = 0;
+};
+
+class SessionProbe : public Component {
+ public:
+  static constexpr const char* kTypeName = "SessionProbe";
+  static int sharedCount;
+  int count = 0;
+  int updates = 0;
+  float speed = 0;
+  float roll = 0;
+  std::string label;
+  GameObject* panel = nullptr;
+  SessionPeer* peer = nullptr;
+  std::vector<GameObject*> levels;
+  std::vector<int> scores;
+
+  void Start() override { roll = engine().random().range(0, 100); }
+  void Update() override { ++updates; }
+  void Bump() { ++count; }
+  void Add(int n) { count += n; }
+  void Scale(float f) { speed *= f; }
+  void Rename(const std::string& s) { label = s; }
+  void SetFps(int fps) { engine().time().setTargetFrameRate(fps); }
+  void BumpLater() { Invoke("Bump", 0.5f); }
+  void DestroyPanel() { engine().destroy(panel); }  // keeps the pointer on purpose
+  void Quit() { Device::quit(); }
+  void Open(const std::string& url) { Device::openUrl(url); }
+};
+int SessionProbe::sharedCount = 0;
+
+static TypeRegistrar<SessionPeer> regPeer("SessionPeer",
+                                          [](auto& t) { t.field("hits", &SessionPeer::hits); });
+static TypeRegistrar<SessionProbe> regProbe("SessionProbe", [](auto& t) {
+  t.field("count", &SessionProbe::count)
+      .field("updates", &SessionProbe::updates)
+      .field("speed", &SessionProbe::speed)
+      .field("roll", &SessionProbe::roll)
+      .field("label", &SessionProbe::label)
+      .field("panel", &SessionProbe::panel)
+      .field("peer", &SessionProbe::peer)
+      .field("levels", &SessionProbe::levels)
+      .field("scores", &SessionProbe::scores)
+      .staticField("sharedCount", &SessionProbe::sharedCount);
+  t.op("Bump", &SessionProbe::Bump)
+      .op("Add", &SessionProbe::Add)
+      .op("Scale", &SessionProbe::Scale)
+      .op("Rename", &SessionProbe::Rename)
+      .op("SetFps", &SessionProbe::SetFps)
+      .op("BumpLater", &SessionProbe::BumpLater)
+      .op("DestroyPanel", &SessionProbe::DestroyPanel)
+      .op("Quit", &SessionProbe::Quit)
+      .op("Open", &SessionProbe::Open);
+});
+
+constexpr const char* kScene = R"({"objects": [
+  {"name": "Manager", "components": [{"type": "SessionProbe", "fields": {
+    "label": "start", "speed": 0.1, "panel": "/Canvas/Panel", "peer": "/Peer",
+    "levels": ["/Canvas/Panel", "/Canvas/Locked"], "scores": [3, 5, 8]}}]},
+  {"name": "Peer", "position": [1, 2, 3], "euler": [0, 90, 0],
+   "components": [{"type": "SessionPeer"}]},
+  {"name": "Canvas", "children": [
+    {"name": "Panel", "children": [
+      {"name": "Label", "components": [{"type": "Text", "fields": {"text": "hello"}}]}]},
+    {"name": "Play", "components": [{"type": "Button", "fields": {
+      "onClick": [{"target": "/Manager#SessionProbe", "op": "Bump"}]}}]},
+    {"name": "Locked", "components": [{"type": "Button", "fields": {"interactable": false,
+      "onClick": [{"target": "/Manager#SessionProbe", "op": "Bump"}]}}]},
+    {"name": "Hidden", "shown": false, "children": [
+      {"name": "Inner", "components": [{"type": "Button", "fields": {
+        "onClick": [{"target": "/Manager#SessionProbe", "op": "Bump"}]}}]}]}
+  ]}
+]})";
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log::setStderrEnabled(false);
+    char tmpl[] = "/tmp/session_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ + "/scenes");
+    std::ofstream(dir_ + "/scenes/probe.json") << kScene;
+    savedRoot_ = contentRoot();
+    setContentRoot(dir_);
+    prefs_ = PrefsDatabase::openInMemory();
+    PreferenceStore::use(prefs_.get());
+    Device::reset();
+    Device::setHeadless(true);
+    SessionProbe::sharedCount = 0;
+  }
+  void TearDown() override {
+    engine_.reset();
+    PreferenceStore::use(nullptr);
+    Device::reset();
+    setContentRoot(savedRoot_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // A fresh engine whose scene 0 is the probe scene.
+  void freshEngine() {
+    engine_.reset();
+    engine_ = std::make_unique<Engine>();
+    engine_->setSceneSource([](int index, Engine& e, std::string* error) {
+      if (index != 0) {
+        *error = "there is no scene with build index " + std::to_string(index);
+        return false;
+      }
+      std::vector<SceneError> errors;
+      if (instantiateSceneFile("scenes/probe.json", e, &errors)) return true;
+      *error = errors.empty() ? "?" : errors[0].text();
+      return false;
+    });
+  }
+
+  struct Result {
+    int code;
+    std::string out;
+    std::string err;
+  };
+  Result run(const std::string& script, ScriptSession* reuse = nullptr) {
+    std::ostringstream out, err;
+    if (!reuse) freshEngine();
+    ScriptSession session(*engine_, out, err);
+    int code = session.runText(script);
+    return {code, out.str(), err.str()};
+  }
+  // The printed lines of a script that must succeed.
+  std::vector<std::string> lines(const std::string& script) {
+    Result r = run(script);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> out;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  std::string dir_, savedRoot_;
+  std::unique_ptr<PrefsDatabase> prefs_;
+  std::unique_ptr<Engine> engine_;
+};
+
+// --- The main path ------------------------------------------------------------------------
+
+TEST_F(SessionTest, LoadsPressesWaitsPrintsAndExpects) {
+  Result r = run(R"(# a whole session
+scene 0
+press /Canvas/Play
+expect SessionProbe count 1
+press /Canvas/Locked        # not interactable: nothing runs
+press /Canvas/Hidden/Inner  # not shown in the hierarchy
+expect SessionProbe count 1
+call SessionProbe.BumpLater
+wait 0.4
+expect SessionProbe.count value 1
+wait 0.2
+expect SessionProbe.count value 2
+print /Canvas/Panel/Label
+print SessionProbe.peer
+print SessionProbe.levels[1]
+print SessionProbe.scores[2]
+print SessionProbe.panel
+print scene
+)");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("script:5: press /Canvas/Locked: not clicked"));
+  EXPECT_THAT(r.err, HasSubstr("script:6: press /Canvas/Hidden/Inner: not clicked"));
+  EXPECT_EQ(r.out,
+            "{\"ref\":\"/Canvas/Panel/Label\",\"euler\":[0.0,0.0,0.0],\"in_hierarchy\":true,"
+            "\"local_position\":[0.0,0.0,0.0],\"path\":\"/Canvas/Panel/Label\",\"position\":[0.0,"
+            "0.0,0.0],\"scale\":[1.0,1.0,1.0],\"shown\":true,\"text\":\"hello\"}\n"
+            "{\"ref\":\"SessionProbe.peer\",\"enabled\":true,\"hits\":0,\"path\":\"/"
+            "Peer#SessionPeer\",\"type\":\"SessionPeer\"}\n"
+            "{\"ref\":\"SessionProbe.levels[1]\",\"euler\":[0.0,0.0,0.0],\"in_hierarchy\":true,"
+            "\"interactable\":false,\"local_position\":[0.0,0.0,0.0],\"path\":\"/Canvas/Locked\","
+            "\"position\":[0.0,0.0,0.0],\"scale\":[1.0,1.0,1.0],\"shown\":true}\n"
+            "{\"ref\":\"SessionProbe.scores[2]\",\"value\":8}\n"
+            "{\"ref\":\"SessionProbe.panel\",\"euler\":[0.0,0.0,0.0],\"in_hierarchy\":true,"
+            "\"local_position\":[0.0,0.0,0.0],\"path\":\"/Canvas/Panel\",\"position\":[0.0,0.0,"
+            "0.0],\"scale\":[1.0,1.0,1.0],\"shown\":true}\n"
+            // 1 frame for the scene, then 24 + 12 at 1/60 s.
+            "{\"ref\":\"scene\",\"build_index\":0,\"frame\":37,\"frame_rate_cap\":-1,"
+            "\"game_time\":0.6167,\"real_time\":0.6167,\"shadows\":\"all\",\"time_scale\":1.0}\n");
+}
+
+TEST_F(SessionTest, TheSameScriptGivesTheSameBytesEveryRun) {
+  const std::string script = R"(scene 0
+call SessionProbe.Scale 3
+print SessionProbe
+wait 1.25
+print SessionPeer
+print /Peer
+print scene
+)";
+  Result a = run(script);
+  Result b = run(script);
+  ASSERT_EQ(a.code, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  // Floats are rounded: 0.1f * 3 prints as 0.3, not 0.30000001192092896.
+  EXPECT_THAT(a.out, HasSubstr("\"speed\":0.3,"));
+  // Euler angles that come back through a quaternion are rounded too.
+  EXPECT_THAT(a.out, HasSubstr("\"euler\":[0.0,90.0,0.0]"));
+}
+
+// The frame length follows the frame-rate cap, and the cap the game sets during a wait.
+TEST_F(SessionTest, WaitRunsFramesAtTheFrameRateCap) {
+  auto l = lines(R"(scene 0
+call SessionProbe.SetFps 30
+wait 1
+print scene
+frames 3
+print scene
+wait 0.01
+print scene
+)");
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_THAT(l[0], HasSubstr("\"frame\":31,\"frame_rate_cap\":30"));
+  EXPECT_THAT(l[0], HasSubstr("\"real_time\":1.0167"));  // 1/60 of the scene frame + 1 s
+  EXPECT_THAT(l[1], HasSubstr("\"frame\":34,"));
+  EXPECT_THAT(l[2], HasSubstr("\"frame\":34,"));  // 0.01 s is less than half a frame
+}
+
+// --- Setting, calling and printing ----------------------------------------------------------
+
+TEST_F(SessionTest, SetReadsJsonValuesAndLiveReferences) {
+  auto l = lines(R"(scene 0
+set SessionProbe.label "two words"
+print SessionProbe.label
+set SessionProbe.label bare
+print SessionProbe.label
+set SessionProbe.scores [1, 2]
+print SessionProbe.scores
+set SessionProbe.panel "/Canvas/Locked"
+expect SessionProbe.panel path /Canvas/Locked
+set SessionProbe.peer "/Peer#SessionPeer"
+set SessionProbe.peer null
+print SessionProbe.peer
+set SessionProbe.sharedCount 7
+print SessionProbe.sharedCount
+set Text.text "#1 driver"
+print /Canvas/Panel/Label#Text
+call SessionProbe.Rename  spaced   out
+print SessionProbe.label
+call SessionProbe.Add 4
+call SessionProbe.Scale -0.0
+print SessionProbe
+)");
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[0], R"({"ref":"SessionProbe.label","value":"two words"})");
+  EXPECT_EQ(l[1], R"({"ref":"SessionProbe.label","value":"bare"})");
+  EXPECT_EQ(l[2], R"({"ref":"SessionProbe.scores","value":[1,2]})");
+  EXPECT_EQ(l[3], R"({"ref":"SessionProbe.peer","value":null})");
+  EXPECT_EQ(l[4], R"({"ref":"SessionProbe.sharedCount","value":7})");
+  EXPECT_THAT(l[5], HasSubstr(R"("text":"#1 driver")"));
+  EXPECT_EQ(l[6], R"({"ref":"SessionProbe.label","value":"spaced   out"})");
+  // A component prints its value fields (statics too) but not its references; -0 prints as 0.
+  EXPECT_THAT(l[7], HasSubstr(R"("count":4,"enabled":true,"label":"spaced   out",)"));
+  EXPECT_THAT(l[7], HasSubstr(R"("sharedCount":7,"speed":0.0,)"));
+  EXPECT_THAT(l[7], Not(HasSubstr("\"panel\"")));
+}
+
+TEST_F(SessionTest, DeviceAndPrefsCommandsReachTheServices) {
+  auto l = lines(R"tts(device memory 2048
+device internet on
+device screen 800 480 0
+prefs set Coins 120
+prefs set "Level Unlocked" -5
+print device
+print prefs
+expect prefs Coins 120
+scene 0
+call SessionProbe.Open "https://example.com/a b?c=1&d=$(x)"
+call SessionProbe.Open javascript:alert(1)
+print urls
+prefs clear
+print prefs
+)tts");
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_THAT(l[0], HasSubstr(R"("dpi":0.0,"internet":true,"memory_mb":2048,)"));
+  EXPECT_THAT(l[0], HasSubstr(R"("screen_height":480,"screen_width":800,"version":"1.3")"));
+  EXPECT_EQ(l[1], R"({"ref":"prefs","Coins":120,"Level Unlocked":-5})");
+  EXPECT_EQ(l[2], R"tts({"ref":"urls","urls":["https://example.com/a b?c=1&d=$(x)"]})tts");
+  EXPECT_EQ(l[3], R"({"ref":"prefs"})");
+  EXPECT_EQ(PreferenceStore::GetInt("Coins", -1), -1);
+}
+
+// A pointer to an object that has been removed must print as gone, not be followed.
+TEST_F(SessionTest, AReferenceToADestroyedObjectPrintsAsNull) {
+  auto l = lines(R"(scene 0
+call SessionProbe.DestroyPanel
+frames 1
+print SessionProbe.panel
+print SessionProbe.levels[0]
+)");
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0], R"({"ref":"SessionProbe.panel","value":null})");
+  EXPECT_EQ(l[1], R"({"ref":"SessionProbe.levels[0]","value":null})");
+}
+
+TEST_F(SessionTest, AQuitEndsTheSessionAfterTheLineThatAskedForIt) {
+  Result r = run(R"(scene 0
+call SessionProbe.Quit
+print scene
+print scene
+)");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("script:2: the game quit; 2 line(s) after this one not run"));
+}
+
+// --- Failures -----------------------------------------------------------------------------
+
+TEST_F(SessionTest, ABadLineStopsWithExitCode2AndItsLineNumber) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"frobnicate 3", "unknown command \"frobnicate\""},
+      {"scene", "usage: scene N"},
+      {"scene x", "the build index must be a whole number"},
+      {"scene 7", "there is no scene with build index 7"},
+      {"wait", "usage: wait SECONDS"},
+      {"wait soon", "the seconds must be a number"},
+      {"wait -1", "the seconds must be between"},
+      {"wait nan", "the seconds must be a number"},
+      {"wait 1e12", "the seconds must be between"},
+      {"frames 1.5", "the frame count must be a whole number"},
+      {"frames 99999999999", "the frame count must be between"},
+      {"prefs set Coins 1.5", "the value must be a whole number"},
+      {"prefs set Coins 2147483648", "the value must be between"},
+      {"prefs set Coins", "usage: prefs set KEY VALUE"},
+      {"prefs drop", "usage: prefs set KEY VALUE | prefs clear"},
+      {"device internet maybe", "usage: device internet on|off"},
+      {"device screen 800 480", "usage: device screen W H DPI"},
+      {"device memory lots", "the memory must be a whole number"},
+      {"device fly", "usage: device memory MB"},
+      {"print", "usage: print REF"},
+      {"print /Nowhere", "no object at \"/Nowhere\""},
+      {"print /Manager#Text", "no Text on \"/Manager\""},
+      {"print NoSuchType", "no component type \"NoSuchType\""},
+      {"print SessionProbe.nope", "SessionProbe has no field \"nope\""},
+      {"print SessionProbe.count[0]", "SessionProbe.count is not a list"},
+      {"print SessionProbe.scores[3]", "SessionProbe.scores has 3 entries"},
+      {"print SessionProbe.scores[x]", "is not a whole number"},
+      {"print CanvasScaler", "there is no CanvasScaler in the scene"},
+      {"print \"unclosed", "a quoted text is not closed"},
+      {"press /Manager", "no Button at \"/Manager\""},
+      {"press", "usage: press REF"},
+      {"call SessionProbe", "usage: call Type.Operation [ARG]"},
+      {"call SessionProbe.Nope", "SessionProbe has no operation \"Nope\""},
+      {"call SessionProbe.Add many", "SessionProbe.Add takes an int"},
+      {"call SessionProbe.Add 1.5", "SessionProbe.Add takes an int"},
+      {"call SessionProbe.Bump 3", "SessionProbe.Bump takes no argument"},
+      {"call Nope.Bump", "no component type \"Nope\""},
+      {"set SessionProbe.count \"x\"", "set SessionProbe.count:"},
+      {"set SessionProbe.panel \"/Nowhere\"", "no object at \"/Nowhere\""},
+      {"set SessionProbe.peer \"/Canvas#SessionPeer\"", "no SessionPeer on \"/Canvas\""},
+      {"set SessionProbe.count", "usage: set Type.field VALUE"},
+      {"set SessionProbe.scores[0] 1", "usage: set Type.field VALUE"},
+      {"set SessionProbe.count two words", "the value is not JSON"},
+      {"set SessionProbe.count [1,", "the value is not JSON"},
+      {"expect SessionProbe count", "usage: expect REF KEY VALUE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Result r = run("scene 0\n# set-up done\n\n" + c.line + "\nprint scene\n");
+    EXPECT_EQ(r.code, ScriptSession::kBadLine);
+    EXPECT_THAT(r.err, StartsWith("script:4: "));
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(r.out, "") << "lines after a bad one must not run";
+  }
+}
+
+TEST_F(SessionTest, AnExpectationThatDoesNotHoldStopsWithExitCode1) {
+  struct Case {
+    std::string line;
+    int code;
+  };
+  // Numbers within 1e-4 are equal; ints compare exactly; a bare word is a string.
+  const std::vector<Case> cases = {
+      {"expect SessionProbe count 0", 0},
+      {"expect SessionProbe count 0.0", 0},
+      {"expect SessionProbe count 1", 1},
+      {"expect SessionProbe speed 0.10009", 0},
+      {"expect SessionProbe speed 0.1002", 1},
+      {"expect SessionProbe label start", 0},
+      {"expect SessionProbe label \"start\"", 0},
+      {"expect SessionProbe label Start", 1},
+      {"expect SessionProbe enabled true", 0},
+      {"expect SessionProbe enabled \"true\"", 1},
+      {"expect /Peer position [1, 2, 3.00004]", 0},
+      {"expect /Peer position [1, 2]", 1},
+      {"expect /Peer position[1] 2", 0},
+      {"expect /Peer position[5] 2", 1},
+      {"expect /Peer missing_key 2", 1},
+      {"expect SessionProbe.scores value [3,5,8]", 0},
+      {"expect SessionProbe.peer path /Peer#SessionPeer", 0},
+      {"expect /Canvas/Hidden/Inner in_hierarchy false", 0},
+      {"expect /Canvas/Hidden/Inner shown false", 1},
+      {"expect scene build_index 0", 0},
+      {"expect SessionProbe ref SessionProbe", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Result r = run("scene 0\n" + c.line + "\nprint scene\n");
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.code == 1) {
+      EXPECT_THAT(r.err, HasSubstr("script:2: expectation failed: "));
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  Result r = run("scene 0\nexpect SessionProbe label other\n");
+  EXPECT_THAT(r.err, HasSubstr("SessionProbe label is \"start\", expected \"other\""));
+}
+
+// --- Extension points ---------------------------------------------------------------------
+
+TEST_F(SessionTest, ModelsPlugInCommandsPrintTargetsAndKeys) {
+  freshEngine();
+  std::ostringstream out, err;
+  ScriptSession s(*engine_, out, err);
+  int held = 0, framesSeen = 0;
+  s.addCommand("hold", [&](ScriptSession& ss, const ScriptLine& l) {
+    if (l.words.size() != 2) ss.bad("usage: hold N");
+    held = static_cast<int>(ss.parseInt(l.words[1], "N", 0, 10));
+  });
+  s.addFrameHook([&](double) { framesSeen += held; });
+  s.addPrintHook("held", [&](ScriptSession&, const ScriptLine& l) {
+    return nlohmann::json{{"held", held}, {"words", l.words.size()}};
+  });
+  s.addObjectDescriber([](const GameObject& o, nlohmann::json& j) {
+    if (o.name() == "Peer") j["kinematic"] = true;
+  });
+  s.addComponentDescriber([](const Component& c, nlohmann::json& j) {
+    if (c.typeName() == "SessionPeer") j["speed_kmh"] = 42.5;
+  });
+  int code = s.runText(R"(scene 0
+hold 2
+frames 3
+print held
+print held extra words
+expect held held 2
+print /Peer
+expect SessionPeer.speed_kmh value 42.5
+hold 11
+)");
+  EXPECT_EQ(code, ScriptSession::kBadLine);
+  EXPECT_THAT(err.str(), HasSubstr("script:9: N must be between 0 and 10"));
+  EXPECT_EQ(framesSeen, 6);
+  std::vector<std::string> l;
+  std::istringstream in(out.str());
+  for (std::string x; std::getline(in, x);) l.push_back(x);
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0], R"({"ref":"held","held":2,"words":2})");
+  EXPECT_EQ(l[1], R"({"ref":"held","held":2,"words":4})");
+  EXPECT_THAT(l[2], HasSubstr(R"("kinematic":true)"));
+}
+
+// Registered once for every session, the way a model's own file adds its commands.
+static SessionExtension pingExtension([](ScriptSession& s) {
+  s.addCommand("ping", [](ScriptSession& ss, const ScriptLine& l) {
+    ss.emit("ping", nlohmann::json{{"words", l.restFrom(1)}});
+  });
+});
+
+TEST_F(SessionTest, ExtensionsRegisteredStaticallyReachEverySession) {
+  auto l = lines("ping one  two # not a word\n");
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0], R"({"ref":"ping","words":"one  two"})");
+}
+
+}  // namespace
+}  // namespace engine
