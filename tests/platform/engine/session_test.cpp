@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -505,6 +508,137 @@ TEST_F(SessionTest, ExtensionsRegisteredStaticallyReachEverySession) {
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l[0], R"({"ref":"ping","words":"one  two"})");
 }
+
+// --- The tuktuk executable ---------------------------------------------------------------
+
+#ifdef TT_TUKTUK_EXE
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/runner_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ + "/content/scenes");
+    // Build index 0 is the splash scene's file; platform types only, so the test does not
+    // depend on the game's scenes.
+    write("content/scenes/splash.json",
+          R"({"objects": [{"name": "Title", "components": [{"type": "Text",
+              "fields": {"text": "Tuk-Tuk Town"}}]}]})");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void write(const std::string& rel, const std::string& text) {
+    std::ofstream(dir_ + "/" + rel, std::ios::binary) << text;
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Run {
+    int code;
+    std::string out, err;
+  };
+  // Runs tuktuk with `args` (already shell-quoted where needed) and `input` on stdin.
+  Run tuktuk(const std::string& args, const std::string& input = "", const std::string& env = "") {
+    write("stdin.txt", input);
+    std::string cmd = env + " '" TT_TUKTUK_EXE "' " + args + " <'" + dir_ + "/stdin.txt' >'" +
+                      dir_ + "/out.txt' 2>'" + dir_ + "/err.txt'";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ + "/out.txt"),
+            slurp(dir_ + "/err.txt")};
+  }
+  std::string headless(const std::string& dataDir) {
+    return "--headless --data-dir '" + dir_ + "/" + dataDir + "' --content '" + dir_ +
+           "/content' --seed 7";
+  }
+  std::string dir_;
+};
+
+TEST_F(RunnerTest, ASessionKeepsItsSaveAndLogInTheDataDirAcrossRuns) {
+  write("first.tts", "prefs set Coins 5\nscene 0\nprint /Title\n");
+  Run a = tuktuk(headless("data") + " --script '" + dir_ + "/first.tts'");
+  ASSERT_EQ(a.code, 0) << a.err;
+  EXPECT_THAT(a.out, HasSubstr(R"({"ref":"/Title",)"));
+  EXPECT_THAT(a.out, HasSubstr(R"("text":"Tuk-Tuk Town")"));
+  EXPECT_TRUE(fs::exists(dir_ + "/data/prefs.sqlite"));
+  EXPECT_TRUE(fs::exists(dir_ + "/data/tuktuk.log"));
+
+  // The script from stdin; nothing is loaded until the script asks.
+  Run b = tuktuk(headless("data") + " --script -", "print prefs\nprint scene\n");
+  ASSERT_EQ(b.code, 0) << b.err;
+  EXPECT_THAT(b.out, HasSubstr(R"({"ref":"prefs","Coins":5})"));
+  EXPECT_THAT(b.out, HasSubstr(R"("build_index":-1,)"));
+
+  // Without --data-dir the save goes to $XDG_DATA_HOME/tuktuk-town.
+  Run c =
+      tuktuk("--headless --script -", "prefs set Coins 9\n", "XDG_DATA_HOME='" + dir_ + "/xdg'");
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_TRUE(fs::exists(dir_ + "/xdg/tuktuk-town/prefs.sqlite"));
+}
+
+TEST_F(RunnerTest, ACorruptSaveIsMovedAsideAndTheRunGoesOn) {
+  fs::create_directories(dir_ + "/data");
+  write("data/prefs.sqlite", std::string(4096, '\x5a'));
+  Run r = tuktuk(headless("data") + " --script -", "print prefs\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"ref\":\"prefs\"}\n");
+  bool movedAside = false;
+  for (auto& e : fs::directory_iterator(dir_ + "/data"))
+    movedAside |= e.path().filename().string().rfind("prefs.sqlite.corrupt-", 0) == 0;
+  EXPECT_TRUE(movedAside);
+  EXPECT_THAT(slurp(dir_ + "/data/tuktuk.log"), HasSubstr("could not be read"));
+}
+
+TEST_F(RunnerTest, ExitCodesTellWhatWentWrong) {
+  write("ok.tts", "scene 0\nexpect /Title text \"Tuk-Tuk Town\"\n");
+  write("fails.tts", "scene 0\nexpect /Title text Other\n");
+  write("bad.tts", "scene 0\n\nteleport /Title 1 2 3 4 5 6\n");
+  struct Case {
+    std::string args;
+    int code;
+    std::string err;
+  };
+  const std::string h = headless("data");
+  for (const Case& c : std::vector<Case>{
+           {h + " --script '" + dir_ + "/ok.tts'", 0, ""},
+           {h + " --script '" + dir_ + "/fails.tts'", 1, "fails.tts:2: expectation failed"},
+           {h + " --script '" + dir_ + "/bad.tts'", 2, "bad.tts:3: unknown command"},
+           {h + " --script '" + dir_ + "/missing.tts'", 2, "cannot read script"},
+           {"--headless", 2, "--headless needs --script"},
+           {"--bogus", 2, "unknown option \"--bogus\""},
+           {"--headless --seed x --script -", 2, "--seed needs a whole number"},
+           {"--headless --script", 2, "--script needs a value"},
+           {"--headless --content '" + dir_ + "/nope' --script -", 2, "not a directory"},
+       }) {
+    SCOPED_TRACE(c.args);
+    Run r = tuktuk(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+  }
+  Run help = tuktuk("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_THAT(help.out, HasSubstr("--headless"));
+}
+
+TEST_F(RunnerTest, ValidateListsEveryErrorOfEveryFile) {
+  Run clean = tuktuk("--validate '" + dir_ + "/content'");
+  EXPECT_EQ(clean.code, 0) << clean.out << clean.err;
+  EXPECT_EQ(clean.out, "");
+
+  write("content/scenes/broken.json", R"({"objects": [{"name": "A", "components": [)"
+                                      R"({"type": "NoSuchType"}, {"type": "Text",)"
+                                      R"( "fields": {"nope": 1}}]}]})");
+  write("content/scenes/truncated.json", R"({"objects": [)");
+  Run r = tuktuk("--validate '" + dir_ + "/content'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.out, HasSubstr("scenes/broken.json: /objects/0/components/0"));
+  EXPECT_THAT(r.out, HasSubstr("scenes/broken.json: /objects/0/components/1/fields/nope"));
+  EXPECT_THAT(r.out, HasSubstr("scenes/truncated.json"));
+  EXPECT_THAT(r.err, HasSubstr("3 error(s)"));
+}
+#endif
 
 }  // namespace
 }  // namespace engine
