@@ -285,6 +285,7 @@ int ScriptSession::run(std::istream& script, const std::string& name) {
   std::string raw;
   while (std::getline(script, raw)) {
     ++lineNo_;
+    if (lineNo_ == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // editors' BOM
     std::string splitError;
     ScriptLine line = splitLine(lineNo_, raw, &splitError);
     try {
@@ -319,7 +320,11 @@ int ScriptSession::run(std::istream& script, const std::string& name) {
 
 void ScriptSession::runLine(const ScriptLine& line) {
   auto it = commands_.find(line.words[0]);
-  if (it == commands_.end()) bad("unknown command " + describeWord(line.words[0]));
+  if (it == commands_.end()) {
+    std::string known;
+    for (auto& [name, _] : commands_) known += (known.empty() ? "" : ", ") + name;
+    bad("unknown command " + describeWord(line.words[0]) + " (known: " + known + ")");
+  }
   it->second(*this, line);
 }
 
