@@ -109,6 +109,7 @@ class Component {
   bool destroyed_ = false;
   bool startQueued_ = false;
   bool registered_ = false;
+  bool destroyNotified_ = false;  // OnDestroy has run
   std::uint8_t hooks_ = kAll;
 };
 

@@ -11,6 +11,11 @@ namespace engine {
 
 namespace {
 Engine* gCurrent = nullptr;
+// Engines alive now, oldest first; current() is the newest, whatever order they go in.
+std::vector<Engine*>& liveEngines() {
+  static std::vector<Engine*> engines;
+  return engines;
+}
 // Delays compare against the clock with a little slack so that sums of frame deltas such as
 // 90 x (1/60) still reach 1.5 s.
 constexpr double kTimeSlack = 1e-6;
@@ -25,13 +30,16 @@ std::uint64_t frameNow() { return gCurrent ? gCurrent->time().frameCount() : 0; 
 void Time::setTimeScale(float s) { timeScale_ = (std::isnan(s) || s < 0) ? 0.0f : s; }
 
 Engine::Engine() : tweens_(std::make_unique<tween::TweenManager>()) {
-  previous_ = gCurrent;
+  liveEngines().push_back(this);
   gCurrent = this;
 }
 
 Engine::~Engine() {
   // Tear the scene down through the normal path so OnDestroy hooks (instance fields) run.
-  for (auto& r : roots_) destroyTree(*r);
+  // OnDisable may spawn objects, so walk a copy of the root list.
+  std::vector<GameObject*> roots;
+  for (auto& r : roots_) roots.push_back(r.get());
+  for (GameObject* r : roots) destroyTree(*r);
   for (auto& slot : routines_) {
     if (slot->handle) slot->handle.destroy();
   }
@@ -40,7 +48,8 @@ Engine::~Engine() {
   tweens_->killAll();
   removeDestroyed();
   roots_.clear();
-  if (gCurrent == this) gCurrent = previous_;
+  std::erase(liveEngines(), this);
+  gCurrent = liveEngines().empty() ? nullptr : liveEngines().back();
 }
 
 Engine* Engine::current() { return gCurrent; }
@@ -107,7 +116,14 @@ void Engine::refreshActivation(GameObject& obj) {
   if (obj.engine_ != this) return;
   // Components of the object first, then its children in order, as a depth-first walk.
   for (std::size_t i = 0; i < obj.components_.size(); ++i) refreshComponent(*obj.components_[i]);
-  for (std::size_t i = 0; i < obj.children_.size(); ++i) refreshActivation(*obj.children_[i]);
+  if (obj.children_.empty()) return;
+  // A child's Awake or OnEnable may move children about (a pop-up moving itself to the root),
+  // so walk a copy of the list and skip those that left.
+  std::vector<GameObject*> children;
+  children.reserve(obj.children_.size());
+  for (auto& ch : obj.children_) children.push_back(ch.get());
+  for (GameObject* ch : children)
+    if (ch->parent_ == &obj) refreshActivation(*ch);
 }
 
 void Engine::refreshComponent(Component& c) {
@@ -172,12 +188,23 @@ void Engine::markDestroyed(Component& c) {
 
 void Engine::removeDestroyed() {
   if (!anyDestroyed_) return;
-  anyDestroyed_ = false;
-  // OnDestroy for every component going away, then notify modules, then free.
+  // OnDestroy for every component going away, then notify modules, then free. An OnDestroy may
+  // destroy more (a manager taking its helpers with it): those get their OnDestroy in the next
+  // round, before anything is freed.
   std::vector<Component*> dying;
-  for (Component* c : components_)
-    if (c->destroyed_) dying.push_back(c);
-  for (Component* c : dying) c->OnDestroy();
+  for (;;) {
+    anyDestroyed_ = false;
+    std::size_t before = dying.size();
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i];
+      if (c->destroyed_ && !c->destroyNotified_) {
+        c->destroyNotified_ = true;
+        dying.push_back(c);
+      }
+    }
+    if (dying.size() == before) break;
+    for (std::size_t i = before; i < dying.size(); ++i) dying[i]->OnDestroy();
+  }
   for (Component* c : dying)
     for (EngineModule* m : modules_) m->componentRemoved(*c);
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
@@ -426,8 +453,11 @@ void Engine::endOfFrame() {
 void Engine::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
 
 void Engine::unloadScene() {
+  // OnDisable may spawn objects while this runs, so walk a copy of the root list.
+  std::vector<GameObject*> roots;
   for (auto& r : roots_)
-    if (!r->persistent()) destroyTree(*r);
+    if (!r->persistent()) roots.push_back(r.get());
+  for (GameObject* r : roots) destroyTree(*r);
   anyDestroyed_ = true;
   removeDestroyed();
 }

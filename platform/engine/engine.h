@@ -179,7 +179,6 @@ class Engine {
   int pendingScene_ = -1;
   std::uint64_t nextSeq_ = 1;
   std::uint64_t nextRoutineId_ = 1;
-  Engine* previous_ = nullptr;
 };
 
 template <class T>

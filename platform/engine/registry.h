@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -91,8 +92,9 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-  template <class T>
-  TypeBuilder& field(std::string name, T C::*member) {
+  // `member` may belong to a base class of C, so derived types can list inherited fields.
+  template <class T, class B, std::enable_if_t<std::is_base_of_v<B, C>, int> = 0>
+  TypeBuilder& field(std::string name, T B::*member) {
     FieldInfo f;
     f.name = std::move(name);
     f.typeName = FieldCodec<T>::typeName();
@@ -111,8 +113,8 @@ class TypeBuilder {
   }
 
   // A value reached through a getter and a setter (clamping setters, for example).
-  template <class T>
-  TypeBuilder& property(std::string name, T (C::*get)() const, void (C::*set)(T)) {
+  template <class T, class B, std::enable_if_t<std::is_base_of_v<B, C>, int> = 0>
+  TypeBuilder& property(std::string name, T (B::*get)() const, void (B::*set)(T)) {
     FieldInfo f;
     f.name = std::move(name);
     f.typeName = FieldCodec<T>::typeName();
@@ -148,28 +150,28 @@ class TypeBuilder {
     return *this;
   }
 
-  template <class R>
-  TypeBuilder& op(std::string name, R (C::*fn)()) {
+  template <class R, class B, std::enable_if_t<std::is_base_of_v<B, C>, int> = 0>
+  TypeBuilder& op(std::string name, R (B::*fn)()) {
     info_.ops.push_back({std::move(name), ArgKind::None,
                          [fn](Component& c, const OpArg&) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
-  template <class R>
-  TypeBuilder& op(std::string name, R (C::*fn)(int)) {
+  template <class R, class B, std::enable_if_t<std::is_base_of_v<B, C>, int> = 0>
+  TypeBuilder& op(std::string name, R (B::*fn)(int)) {
     info_.ops.push_back({std::move(name), ArgKind::Int, [fn](Component& c, const OpArg& a) {
                            (static_cast<C&>(c).*fn)(std::get<int>(a));
                          }});
     return *this;
   }
-  template <class R>
-  TypeBuilder& op(std::string name, R (C::*fn)(float)) {
+  template <class R, class B, std::enable_if_t<std::is_base_of_v<B, C>, int> = 0>
+  TypeBuilder& op(std::string name, R (B::*fn)(float)) {
     info_.ops.push_back({std::move(name), ArgKind::Float, [fn](Component& c, const OpArg& a) {
                            (static_cast<C&>(c).*fn)(std::get<float>(a));
                          }});
     return *this;
   }
-  template <class R>
-  TypeBuilder& op(std::string name, R (C::*fn)(const std::string&)) {
+  template <class R, class B, std::enable_if_t<std::is_base_of_v<B, C>, int> = 0>
+  TypeBuilder& op(std::string name, R (B::*fn)(const std::string&)) {
     info_.ops.push_back({std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) {
                            (static_cast<C&>(c).*fn)(std::get<std::string>(a));
                          }});

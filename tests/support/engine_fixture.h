@@ -24,4 +24,26 @@ class EngineTest : public ::testing::Test {
   engine::LogCapture log_;
 };
 
+// A content root in a fresh temporary folder, for tests that load scene files. The previous
+// content root comes back when it goes away, and the folder is removed.
+class TempContent {
+ public:
+  TempContent();
+  ~TempContent();
+  TempContent(const TempContent&) = delete;
+  TempContent& operator=(const TempContent&) = delete;
+
+  // Writes `text` to `relPath` below the root (making folders as needed); returns the full path.
+  std::string write(const std::string& relPath, const std::string& text) const;
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+  std::string previousRoot_;
+};
+
+// Makes build index N load "scenes/N.json" below the content root; a failed load reports every
+// error of the file, one per line.
+void installNumberedScenes(engine::Engine& engine);
+
 }  // namespace testing_support
