@@ -1,0 +1,26 @@
+// WAV files decoded to 16-bit PCM for the sound card. Content clips are made by sox (16-bit
+// mono), but a hand-made file may be 8-, 24- or 32-bit, or float, or stereo; all of those load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct WavData {
+  int channels = 0;     // 1 or 2
+  int sampleRate = 0;   // Hz
+  std::vector<std::int16_t> samples;  // interleaved
+  double seconds() const {
+    return channels && sampleRate ? static_cast<double>(samples.size()) / channels / sampleRate
+                                  : 0.0;
+  }
+};
+
+// false with `error` naming the file and what is wrong (not RIFF/WAVE, no fmt or data chunk,
+// an encoding other than PCM or IEEE float, more than two channels, a truncated chunk).
+bool decodeWav(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error);
+bool loadWav(const std::string& path, WavData* out, std::string* error);
+
+}  // namespace desktop
