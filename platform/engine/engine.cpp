@@ -27,7 +27,9 @@ double realTimeNow() { return gCurrent ? gCurrent->time().realtimeSinceStartup()
 std::uint64_t frameNow() { return gCurrent ? gCurrent->time().frameCount() : 0; }
 }  // namespace detail
 
-void Time::setTimeScale(float s) { timeScale_ = (std::isnan(s) || s < 0) ? 0.0f : s; }
+void Time::setTimeScale(float s) {
+  timeScale_ = (std::isnan(s) || s < 0) ? 0.0f : std::min(s, kMaxTimeScale);
+}
 
 Engine::Engine() : tweens_(std::make_unique<tween::TweenManager>()) {
   liveEngines().push_back(this);
@@ -402,7 +404,7 @@ void Engine::forEachComponent(std::uint8_t hook, void (Component::*fn)()) {
 }
 
 void Engine::frame(double dt) {
-  if (!(dt >= 0)) dt = 0;  // NaN or negative: no time passes
+  if (!std::isfinite(dt) || dt < 0) dt = 0;  // NaN, endless or negative: no time passes
   Time& t = time_;
   t.frameCount_++;
   t.unscaledDeltaTime_ = static_cast<float>(dt);

@@ -23,8 +23,10 @@ class Time {
   float smoothDeltaTime() const { return smoothDeltaTime_; }
   float fixedDeltaTime() const { return static_cast<float>(kFixedDeltaTime); }
   float timeScale() const { return timeScale_; }
-  // Negative values and NaN are treated as 0.
+  // Negative values and NaN are treated as 0; values above kMaxTimeScale (infinity included)
+  // as kMaxTimeScale, since an endless scale would leave game time endless for good.
   void setTimeScale(float s);
+  static constexpr float kMaxTimeScale = 100;
   // Frames per second the main loop aims for; <= 0 means no cap (the headless runner then
   // steps at 60).
   int targetFrameRate() const { return targetFrameRate_; }
