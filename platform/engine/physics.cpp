@@ -1,0 +1,1337 @@
+#include "platform/engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+#include <btBulletDynamicsCommon.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+
+namespace engine {
+
+namespace {
+
+btVector3 toBt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+Vec3 fromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+btQuaternion toBt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+Quat fromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+
+// Broadphase groups. Triggers pair with nothing inside Bullet: their overlaps are found by our
+// own pass, which also sweeps fast bodies.
+constexpr int kGroupDynamic = 1;
+constexpr int kGroupStatic = 2;  // static colliders and kinematic bodies
+constexpr int kGroupTrigger = 4;
+
+// Tags in btCollisionObject::userIndex telling what the user pointer is.
+constexpr int kTagBody = 1;
+constexpr int kTagCollider = 2;
+
+// A contact closer than this counts as touching; a pair stays touching while its manifold keeps
+// any point, so resting contacts that hover around zero do not flicker.
+constexpr float kTouchDistance = 0.01f;
+// A kinematic body that jumps further than this in one step was placed, not moved: nothing is
+// swept along the jump.
+constexpr float kJumpDistance = 10.0f;
+constexpr int kMaxTriggerSamples = 64;
+
+enum ShapeKind { kBox = 1, kSphere = 2, kCapsule = 3, kMesh = 4, kGround = 5 };
+
+float maxAbs3(Vec3 s) {
+  return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+}
+
+std::uint64_t pairKey(std::uint64_t a, std::uint64_t b) {
+  if (a > b) std::swap(a, b);
+  return (a << 32) | (b & 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+namespace detail {
+
+struct ColliderRec;
+
+struct BodyRec {
+  Rigidbody* rb = nullptr;
+  std::uint64_t id = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderRec*> children;  // compound child i is children[i]
+  bool inWorld = false;
+  bool structureDirty = true;
+  bool active = false;
+  // Settings as given to Bullet.
+  bool kinematic = false;
+  float mass = -1;
+  bool useGravity = true;
+  float drag = -1, angularDrag = -1;
+  bool freezeRotation = false;
+  Vec3 com{};
+  // The object's world pose as we last wrote or read it; a different pose means someone moved
+  // the object by hand.
+  Vec3 objPos{};
+  Quat objRot{};
+  bool posed = false;
+  bool jumped = true;  // no sweep this step
+  btVector3 preVelocity{0, 0, 0};
+  std::vector<std::unique_ptr<btActionInterface>> actions;
+};
+
+struct ColliderRec {
+  Collider* c = nullptr;
+  std::uint64_t id = 0;
+  bool dead = false;
+  // The shape and what it was built from.
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> mesh;
+  Collider::ShapeSpec spec;
+  float minExtent = 1;
+  bool trigger = false;
+  enum class Place { None, Child, Standalone } place = Place::None;
+  BodyRec* owner = nullptr;                        // the body it is part of or moves with
+  std::unique_ptr<btCollisionObject> object;       // standalone colliders
+  btTransform local = btTransform::getIdentity();  // in the owner's body frame (children)
+  btTransform prev = btTransform::getIdentity(), cur = btTransform::getIdentity();
+  bool hasPrev = false;
+  bool warned = false;
+  // A private copy for overlap tests at poses along a sweep.
+  std::unique_ptr<btCollisionObject> probe;
+};
+
+}  // namespace detail
+
+using detail::BodyRec;
+using detail::ColliderRec;
+using Place = detail::ColliderRec::Place;
+
+namespace {
+
+// Runs a PhysicsAction inside Bullet's step.
+struct ActionAdapter : public btActionInterface {
+  BodyRec* rec;
+  PhysicsAction* action;
+  ActionAdapter(BodyRec* r, PhysicsAction* a) : rec(r), action(a) {}
+  void updateAction(btCollisionWorld* world, btScalar dt) override {
+    if (!rec->inWorld || rec->kinematic || !rec->body) return;
+    action->step(*static_cast<btDynamicsWorld*>(world), *rec->body, dt);
+  }
+  void debugDraw(btIDebugDraw*) override {}
+};
+
+struct AnyContact : public btCollisionWorld::ContactResultCallback {
+  bool hit = false;
+  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    hit = true;
+    return 0;
+  }
+};
+
+struct AabbCollect : public btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+btTransform makeTransform(Vec3 p, Quat q) {
+  return btTransform(toBt(q), toBt(p));
+}
+
+// Pose of `obj` relative to `ancestor`'s unscaled frame, from the local transforms (so that a
+// child collider's place in its body does not drift with rounding as the body moves).
+void relativePose(const GameObject& obj, const GameObject& ancestor, Vec3* pos, Quat* rot,
+                  Vec3* scale) {
+  Vec3 p{};
+  Quat r{};
+  Vec3 s{1, 1, 1};
+  for (const GameObject* o = &obj; o && o != &ancestor; o = o->parent()) {
+    const Transform& t = o->transform();
+    p = t.localPosition() + t.localRotation() * Vec3::scaled(t.localScale(), p);
+    r = t.localRotation() * r;
+    s = Vec3::scaled(t.localScale(), s);
+  }
+  Vec3 as = ancestor.transform().lossyScale();
+  *pos = Vec3::scaled(as, p);
+  *rot = r.normalized();
+  *scale = Vec3::scaled(as, s);
+}
+
+bool sameTransform(const btTransform& a, const btTransform& b, float eps) {
+  if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
+  btQuaternion qa = a.getRotation(), qb = b.getRotation();
+  return std::fabs(std::fabs(qa.dot(qb)) - 1) < eps * eps;
+}
+
+}  // namespace
+
+// --- World internals ----------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btVector3 gravity{0, -9.81f, 0};
+
+  std::vector<std::unique_ptr<BodyRec>> bodies;  // in the order they joined
+  std::vector<std::unique_ptr<ColliderRec>> colliders;
+  std::vector<std::unique_ptr<ColliderRec>> graveyard;  // removed while notifying
+  std::uint64_t nextId = 1;
+
+  struct TriggerPair {
+    ColliderRec* a;
+    ColliderRec* b;
+  };
+  std::map<std::uint64_t, TriggerPair> triggerPairs;  // pairs inside each other
+  struct ContactPair {
+    ColliderRec* a;
+    ColliderRec* b;
+    bool seen;
+  };
+  std::map<std::uint64_t, ContactPair> contactPairs;
+
+  enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
+  struct Event {
+    EventKind kind;
+    ColliderRec* a;
+    ColliderRec* b;
+    Collision info;  // from a's side
+  };
+  std::vector<Event> events;
+  bool delivering = false;
+  // Shapes replaced during a sync; Bullet may still name them until the sync ends.
+  std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+  std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
+  std::vector<std::unique_ptr<btCollisionObject>> retiredObjects;
+
+  void forgetPairs(ColliderRec* r) {
+    std::erase_if(triggerPairs,
+                  [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
+    std::erase_if(contactPairs,
+                  [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
+    for (Event& e : events)
+      if (e.a == r || e.b == r) e.a = e.b = nullptr;
+  }
+};
+
+// --- Components ---------------------------------------------------------------------------
+
+Rigidbody::Rigidbody() {
+  setHooks(0);
+}
+Rigidbody::~Rigidbody() = default;
+
+void Rigidbody::Awake() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->registerBody(*this);
+}
+void Rigidbody::OnEnable() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) {
+    w->registerBody(*this);
+    w->markDirty();
+  }
+}
+void Rigidbody::OnDisable() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->markDirty();
+}
+
+btRigidBody* Rigidbody::bulletBody() {
+  PhysicsWorld* w = PhysicsWorld::of(engine());
+  if (!w) return nullptr;
+  BodyRec* r = w->bodyRecord(*this);
+  return r ? r->body.get() : nullptr;
+}
+
+Vec3 Rigidbody::velocity() const {
+  if (rec_ && rec_->body) return fromBt(rec_->body->getLinearVelocity());
+  return pendingVelocity_;
+}
+void Rigidbody::setVelocity(Vec3 v) {
+  pendingVelocity_ = v;
+  if (rec_ && rec_->body) {
+    rec_->body->setLinearVelocity(toBt(v));
+    rec_->body->activate(true);
+  }
+}
+Vec3 Rigidbody::angularVelocity() const {
+  if (rec_ && rec_->body) return fromBt(rec_->body->getAngularVelocity());
+  return pendingAngular_;
+}
+void Rigidbody::setAngularVelocity(Vec3 w) {
+  pendingAngular_ = w;
+  if (rec_ && rec_->body) {
+    rec_->body->setAngularVelocity(toBt(w));
+    rec_->body->activate(true);
+  }
+}
+void Rigidbody::addForce(Vec3 f) {
+  if (rec_ && rec_->body && !isKinematic) {
+    rec_->body->applyCentralForce(toBt(f));
+    rec_->body->activate(true);
+  }
+}
+void Rigidbody::addImpulse(Vec3 i) {
+  if (rec_ && rec_->body && !isKinematic) {
+    rec_->body->applyCentralImpulse(toBt(i));
+    rec_->body->activate(true);
+  } else if (!rec_) {
+    pendingVelocity_ += i / std::max(mass, 0.001f);
+  }
+}
+void Rigidbody::addTorque(Vec3 t) {
+  if (rec_ && rec_->body && !isKinematic) {
+    rec_->body->applyTorque(toBt(t));
+    rec_->body->activate(true);
+  }
+}
+
+void Rigidbody::teleport(Vec3 position, Quat rotation) {
+  Transform& t = transform();
+  t.setPosition(position);
+  t.setRotation(rotation);
+  pendingVelocity_ = pendingAngular_ = Vec3{};
+  if (!rec_ || !rec_->body) return;
+  BodyRec& r = *rec_;
+  btRigidBody& b = *r.body;
+  r.objPos = t.position();
+  r.objRot = t.rotation();
+  r.posed = true;
+  btTransform frame = makeTransform(r.objPos + r.objRot * r.com, r.objRot);
+  b.setWorldTransform(frame);
+  b.setInterpolationWorldTransform(frame);
+  b.setLinearVelocity({0, 0, 0});
+  b.setAngularVelocity({0, 0, 0});
+  b.setInterpolationLinearVelocity({0, 0, 0});
+  b.setInterpolationAngularVelocity({0, 0, 0});
+  b.clearForces();
+  b.activate(true);
+  r.jumped = true;
+  for (auto& a : r.actions) static_cast<ActionAdapter*>(a.get())->action->teleported();
+}
+
+bool Rigidbody::isSleeping() const {
+  return rec_ && rec_->body && rec_->body->getActivationState() == ISLAND_SLEEPING;
+}
+void Rigidbody::wakeUp() {
+  if (rec_ && rec_->body) rec_->body->activate(true);
+}
+
+void Rigidbody::describe(nlohmann::json& j) const {
+  Vec3 v = velocity();
+  j["kinematic"] = isKinematic;
+  j["velocity"] = nlohmann::json::array({v.x, v.y, v.z});
+}
+
+Collider::Collider() {
+  setHooks(0);
+}
+Collider::~Collider() = default;
+
+Rigidbody* Collider::attachedRigidbody() const {
+  return gameObject().getComponentInParent<Rigidbody>();
+}
+
+bool Collider::inWorld() const {
+  return rec_ && rec_->place != Place::None;
+}
+
+void Collider::Awake() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->registerCollider(*this);
+}
+void Collider::OnEnable() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) {
+    w->registerCollider(*this);
+    w->markDirty();
+  }
+}
+void Collider::OnDisable() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->markDirty();
+}
+
+Collider::ShapeSpec BoxCollider::shapeSpec(Vec3 s) const {
+  return {kBox, std::fabs(size.x * s.x), std::fabs(size.y * s.y), std::fabs(size.z * s.z)};
+}
+Collider::ShapeSpec SphereCollider::shapeSpec(Vec3 s) const {
+  return {kSphere, std::fabs(radius) * maxAbs3(s), 0, 0};
+}
+Collider::ShapeSpec CapsuleCollider::shapeSpec(Vec3 s) const {
+  float r = std::fabs(radius) * std::max(std::fabs(s.x), std::fabs(s.z));
+  float h = std::fabs(height * s.y);
+  return {kCapsule, r, std::max(0.0f, h - 2 * r), 0};
+}
+Collider::ShapeSpec MeshCollider::shapeSpec(Vec3 s) const {
+  return {kMesh, s.x, s.y, s.z, vertices.size(), triangles.size()};
+}
+Collider::ShapeSpec GroundCollider::shapeSpec(Vec3 s) const {
+  return {kGround, std::fabs(size.x * s.x), std::fabs(thickness * s.y), std::fabs(size.y * s.z)};
+}
+
+// --- The world ----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+  impl_->world.setGravity(impl_->gravity);
+  // We refresh the boxes of what we move ourselves; Bullet does the bodies it moves.
+  impl_->world.setForceUpdateAllAabbs(false);
+  engine_.addModule(this);
+  for (Rigidbody* rb : engine_.findObjectsOfType<Rigidbody>(true))
+    if (rb->awoken()) registerBody(*rb);
+  for (Collider* c : engine_.findObjectsOfType<Collider>(true))
+    if (c->awoken()) registerCollider(*c);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  engine_.removeModule(this);
+  Impl& m = *impl_;
+  for (auto& c : m.colliders) {
+    if (c->object) m.world.removeCollisionObject(c->object.get());
+    if (c->c) c->c->rec_ = nullptr;
+  }
+  for (auto& b : m.bodies) {
+    for (auto& a : b->actions) {
+      m.world.removeAction(a.get());
+      static_cast<ActionAdapter*>(a.get())->action->detached();
+    }
+    if (b->inWorld) m.world.removeRigidBody(b->body.get());
+    if (b->rb) b->rb->rec_ = nullptr;
+  }
+}
+
+PhysicsWorld* PhysicsWorld::of(Engine& engine) {
+  return engine.module<PhysicsWorld>();
+}
+PhysicsWorld* PhysicsWorld::current() {
+  Engine* e = Engine::current();
+  return e ? of(*e) : nullptr;
+}
+
+Vec3 PhysicsWorld::gravity() const {
+  return fromBt(impl_->gravity);
+}
+void PhysicsWorld::setGravity(Vec3 g) {
+  impl_->gravity = toBt(g);
+  impl_->world.setGravity(impl_->gravity);
+  for (auto& b : impl_->bodies) b->mass = -1;  // re-apply per-body gravity
+}
+
+btDynamicsWorld& PhysicsWorld::bullet() {
+  return impl_->world;
+}
+
+std::size_t PhysicsWorld::bodyCount() const {
+  return static_cast<std::size_t>(std::count_if(impl_->bodies.begin(), impl_->bodies.end(),
+                                                [](const auto& b) { return b->inWorld; }));
+}
+std::size_t PhysicsWorld::colliderCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(impl_->colliders.begin(), impl_->colliders.end(),
+                    [](const auto& c) { return c->place != Place::None; }));
+}
+
+void PhysicsWorld::registerCollider(Collider& c) {
+  if (c.rec_) return;
+  auto r = std::make_unique<ColliderRec>();
+  r->c = &c;
+  r->id = impl_->nextId++;
+  c.rec_ = r.get();
+  impl_->colliders.push_back(std::move(r));
+  dirty_ = true;
+}
+
+void PhysicsWorld::registerBody(Rigidbody& rb) {
+  if (rb.rec_) return;
+  auto r = std::make_unique<BodyRec>();
+  r->rb = &rb;
+  r->id = impl_->nextId++;
+  r->compound = std::make_unique<btCompoundShape>(true, 0);
+  btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, r->compound.get(), btVector3(1, 1, 1));
+  r->body = std::make_unique<btRigidBody>(info);
+  r->body->setUserPointer(r.get());
+  r->body->setUserIndex(kTagBody);
+  r->body->setFlags(r->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  r->body->setLinearVelocity(toBt(rb.pendingVelocity_));
+  r->body->setAngularVelocity(toBt(rb.pendingAngular_));
+  rb.rec_ = r.get();
+  impl_->bodies.push_back(std::move(r));
+  dirty_ = true;
+}
+
+BodyRec* PhysicsWorld::bodyRecord(Rigidbody& rb) {
+  registerBody(rb);
+  return rb.rec_;
+}
+
+void PhysicsWorld::addAction(Rigidbody& body, PhysicsAction* action) {
+  BodyRec* r = bodyRecord(body);
+  auto a = std::make_unique<ActionAdapter>(r, action);
+  impl_->world.addAction(a.get());
+  r->actions.push_back(std::move(a));
+}
+
+void PhysicsWorld::removeAction(PhysicsAction* action) {
+  for (auto& b : impl_->bodies) {
+    std::erase_if(b->actions, [&](std::unique_ptr<btActionInterface>& a) {
+      if (static_cast<ActionAdapter*>(a.get())->action != action) return false;
+      impl_->world.removeAction(a.get());
+      return true;
+    });
+  }
+}
+
+// --- Keeping Bullet in line with the scene ------------------------------------------------
+
+namespace {
+
+void buildShape(ColliderRec& r, const Collider::ShapeSpec& s, const Collider& c) {
+  switch (s.kind) {
+    case kBox:
+    case kGround: {
+      btVector3 half(std::max(s.a, 1e-4f) * 0.5f, std::max(s.b, 1e-4f) * 0.5f,
+                     std::max(s.c, 1e-4f) * 0.5f);
+      auto box = std::make_unique<btBoxShape>(half);
+      // Thin boxes (trigger planes, kerbs) need a margin that fits inside them.
+      float minHalf = std::min({half.x(), half.y(), half.z()});
+      box->setMargin(std::min(0.04f, minHalf * 0.2f));
+      r.shape = std::move(box);
+      r.minExtent = 2 * minHalf;
+      break;
+    }
+    case kSphere:
+      r.shape = std::make_unique<btSphereShape>(std::max(s.a, 1e-4f));
+      r.minExtent = 2 * std::max(s.a, 1e-4f);
+      break;
+    case kCapsule:
+      r.shape = std::make_unique<btCapsuleShape>(std::max(s.a, 1e-4f), s.b);
+      r.minExtent = 2 * std::max(s.a, 1e-4f);
+      break;
+    case kMesh: {
+      const auto& mc = static_cast<const MeshCollider&>(c);
+      auto mesh = std::make_unique<btTriangleMesh>();
+      Vec3 sc{s.a, s.b, s.c};
+      std::size_t n = mc.vertices.size();
+      int tris = 0;
+      for (std::size_t i = 0; i + 2 < mc.triangles.size(); i += 3) {
+        int a = mc.triangles[i], b = mc.triangles[i + 1], d = mc.triangles[i + 2];
+        if (a < 0 || b < 0 || d < 0 || static_cast<std::size_t>(a) >= n ||
+            static_cast<std::size_t>(b) >= n || static_cast<std::size_t>(d) >= n) {
+          log::warning("MeshCollider on \"" + c.gameObject().path() + "\": triangle " +
+                       std::to_string(i / 3) + " names a vertex that does not exist; skipped");
+          continue;
+        }
+        mesh->addTriangle(toBt(Vec3::scaled(sc, mc.vertices[static_cast<std::size_t>(a)])),
+                          toBt(Vec3::scaled(sc, mc.vertices[static_cast<std::size_t>(b)])),
+                          toBt(Vec3::scaled(sc, mc.vertices[static_cast<std::size_t>(d)])));
+        ++tris;
+      }
+      if (tris == 0) {
+        // Nothing to collide with; an empty compound keeps the collider harmless.
+        r.shape = std::make_unique<btCompoundShape>(true, 0);
+      } else {
+        r.shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+      }
+      r.mesh = std::move(mesh);
+      r.minExtent = 0.05f;
+      break;
+    }
+    default:
+      r.shape = std::make_unique<btSphereShape>(0.01f);
+      r.minExtent = 0.02f;
+  }
+  r.spec = s;
+  r.probe = std::make_unique<btCollisionObject>();
+  r.probe->setCollisionShape(r.shape.get());
+}
+
+// World pose of a collider's shape from its object's transform.
+btTransform colliderWorld(const Collider& c, Vec3 offset) {
+  const Transform& t = c.gameObject().transform();
+  return makeTransform(t.transformPoint(offset), t.rotation());
+}
+
+}  // namespace
+
+void PhysicsWorld::syncTransforms() {
+  sync(true);
+}
+
+void PhysicsWorld::sync(bool poses) {
+  Impl& m = *impl_;
+  dirty_ = false;
+
+  // Bodies that left (hidden or destroyed objects) go out first; their colliders follow below.
+  for (auto& bp : m.bodies) {
+    BodyRec& b = *bp;
+    b.active = b.rb && !b.rb->destroyed() && b.rb->gameObject().activeInHierarchy();
+    if (!b.active && b.inWorld) {
+      m.world.removeRigidBody(b.body.get());
+      b.inWorld = false;
+      b.posed = false;
+    }
+  }
+
+  // Colliders: where each belongs now.
+  for (auto& rp : m.colliders) {
+    ColliderRec& r = *rp;
+    Collider& c = *r.c;
+    bool active = !c.destroyed() && c.isActiveAndEnabled();
+    BodyRec* owner = nullptr;
+    Collider::ShapeSpec spec;
+    if (active) {
+      if (Rigidbody* rb = c.attachedRigidbody()) owner = rb->rec_;
+      if (owner && !owner->active) owner = nullptr;
+      spec = c.shapeSpec(c.gameObject().transform().lossyScale());
+    }
+    Place want = Place::None;
+    if (active) {
+      bool mesh = spec.kind == kMesh;
+      if (owner && !c.isTrigger) {
+        if (mesh) {
+          if (!r.warned) {
+            log::warning("MeshCollider on \"" + c.gameObject().path() +
+                         "\" is below a Rigidbody; meshes only serve static scenery");
+          }
+          r.warned = true;
+          want = Place::None;
+        } else {
+          want = Place::Child;
+        }
+      } else {
+        want = Place::Standalone;
+      }
+    }
+    bool rebuild = active && (!r.shape || !(spec == r.spec));
+    if (want == r.place && owner == r.owner && !rebuild && r.trigger == c.isTrigger) continue;
+
+    // Leave the old place quietly: no Exit for pairs that end this way.
+    if (r.place == Place::Child && r.owner) {
+      std::erase(r.owner->children, &r);
+      r.owner->structureDirty = true;
+    } else if (r.place == Place::Standalone && r.object) {
+      m.world.removeCollisionObject(r.object.get());
+      r.object.reset();
+    }
+    m.forgetPairs(&r);
+    r.place = Place::None;
+    r.owner = nullptr;
+    r.hasPrev = false;
+    if (want == Place::None) continue;
+
+    if (rebuild) {
+      if (r.shape) m.retiredShapes.push_back(std::move(r.shape));
+      if (r.mesh) m.retiredMeshes.push_back(std::move(r.mesh));
+      if (r.probe) m.retiredObjects.push_back(std::move(r.probe));
+      buildShape(r, spec, c);
+    }
+    r.trigger = c.isTrigger;
+    r.owner = owner;
+    r.place = want;
+    if (want == Place::Child) {
+      owner->children.push_back(&r);
+      std::sort(owner->children.begin(), owner->children.end(),
+                [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
+      owner->structureDirty = true;
+    } else {
+      r.object = std::make_unique<btCollisionObject>();
+      r.object->setCollisionShape(r.shape.get());
+      r.object->setUserPointer(&r);
+      r.object->setUserIndex(kTagCollider);
+      int flags = btCollisionObject::CF_STATIC_OBJECT;
+      if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+      r.object->setCollisionFlags(flags);
+      r.object->setWorldTransform(colliderWorld(c, c.shapeOffset()));
+      // Bullet need not refresh its box every step; we do when it moves.
+      r.object->forceActivationState(ISLAND_SLEEPING);
+      if (r.trigger) {
+        m.world.addCollisionObject(r.object.get(), kGroupTrigger, 0);
+      } else {
+        m.world.addCollisionObject(r.object.get(), kGroupStatic, kGroupDynamic);
+      }
+    }
+  }
+
+  // Bodies: settings, shape and pose.
+  for (auto& bp : m.bodies) {
+    BodyRec& b = *bp;
+    if (!b.active) continue;
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    const Transform& t = rb.transform();
+    Vec3 objPos = t.position();
+    Quat objRot = t.rotation();
+
+    float mass = std::max(rb.mass, 0.001f);
+    bool settingsChanged = !b.inWorld || b.kinematic != rb.isKinematic || b.mass != mass ||
+                           b.useGravity != rb.useGravity || b.drag != rb.drag ||
+                           b.angularDrag != rb.angularDrag ||
+                           b.freezeRotation != rb.freezeRotation || !(b.com == rb.centerOfMass);
+    if (!(b.com == rb.centerOfMass)) {
+      b.com = rb.centerOfMass;
+      b.structureDirty = true;
+    }
+
+    // Where the children sit in the body frame (they may be on child objects that moved).
+    if (!b.structureDirty) {
+      for (std::size_t i = 0; i < b.children.size(); ++i) {
+        ColliderRec& cr = *b.children[i];
+        Vec3 p;
+        Quat q;
+        Vec3 s;
+        relativePose(cr.c->gameObject(), rb.gameObject(), &p, &q, &s);
+        btTransform local = makeTransform(p + q * Vec3::scaled(s, cr.c->shapeOffset()) - b.com, q);
+        if (!sameTransform(local, cr.local, 1e-5f)) {
+          cr.local = local;
+          b.compound->updateChildTransform(static_cast<int>(i), local, true);
+        }
+      }
+    }
+
+    if (b.structureDirty || settingsChanged) {
+      if (b.inWorld) {
+        m.world.removeRigidBody(&body);
+        b.inWorld = false;
+      }
+      if (b.structureDirty) {
+        while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
+        for (ColliderRec* cr : b.children) {
+          Vec3 p;
+          Quat q;
+          Vec3 s;
+          relativePose(cr->c->gameObject(), rb.gameObject(), &p, &q, &s);
+          cr->local = makeTransform(p + q * Vec3::scaled(s, cr->c->shapeOffset()) - b.com, q);
+          b.compound->addChildShape(cr->local, cr->shape.get());
+        }
+        b.compound->recalculateLocalAabb();
+        b.structureDirty = false;
+      }
+      bool wasKinematic = b.kinematic;
+      bool switched = b.mass >= 0 && wasKinematic != rb.isKinematic;
+      b.kinematic = rb.isKinematic;
+      b.mass = mass;
+      b.useGravity = rb.useGravity;
+      b.drag = rb.drag;
+      b.angularDrag = rb.angularDrag;
+      b.freezeRotation = rb.freezeRotation;
+      if (b.kinematic) {
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                               btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.forceActivationState(DISABLE_DEACTIVATION);
+        body.setLinearVelocity({0, 0, 0});
+        body.setAngularVelocity({0, 0, 0});
+      } else {
+        btVector3 inertia(0, 0, 0);
+        if (b.compound->getNumChildShapes() > 0) {
+          b.compound->calculateLocalInertia(mass, inertia);
+        } else {
+          float i = 0.4f * mass * 0.25f;  // a solid ball of radius 0.5
+          inertia.setValue(i, i, i);
+        }
+        body.setCollisionFlags(body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                                            btCollisionObject::CF_STATIC_OBJECT));
+        body.setMassProps(mass, inertia);
+        body.updateInertiaTensor();
+        if (switched) {
+          // Released from a kinematic hold: it starts at rest where it was put.
+          body.setLinearVelocity({0, 0, 0});
+          body.setAngularVelocity({0, 0, 0});
+        }
+        if (body.getActivationState() == DISABLE_DEACTIVATION && switched)
+          body.forceActivationState(ACTIVE_TAG);
+        body.activate(true);
+      }
+      body.setGravity(b.useGravity ? m.gravity : btVector3(0, 0, 0));
+      body.setDamping(std::clamp(rb.drag, 0.0f, 1.0f), std::clamp(rb.angularDrag, 0.0f, 1.0f));
+      body.setAngularFactor(rb.freezeRotation ? 0.0f : 1.0f);
+      if (!b.posed || b.kinematic || switched) {
+        btTransform frame = makeTransform(objPos + objRot * b.com, objRot);
+        body.setWorldTransform(frame);
+        body.setInterpolationWorldTransform(frame);
+        b.objPos = objPos;
+        b.objRot = objRot;
+        b.posed = true;
+        b.jumped = true;
+      }
+      if (b.kinematic) {
+        m.world.addRigidBody(&body, kGroupStatic, kGroupDynamic);
+      } else {
+        m.world.addRigidBody(&body, kGroupDynamic, kGroupDynamic | kGroupStatic);
+      }
+      b.inWorld = true;
+    }
+
+    if (!poses) continue;
+    if (b.kinematic) {
+      if (!(objPos == b.objPos) || !(objRot == b.objRot)) {
+        btTransform frame = makeTransform(objPos + objRot * b.com, objRot);
+        bool jump = (objPos - b.objPos).length() > kJumpDistance;
+        body.setWorldTransform(frame);
+        if (jump) body.setInterpolationWorldTransform(frame);
+        b.jumped = b.jumped || jump;
+        b.objPos = objPos;
+        b.objRot = objRot;
+      }
+    } else if (!(objPos == b.objPos) || !(objRot == b.objRot)) {
+      // Moved by hand: the body goes where its object was put and keeps its velocity.
+      btTransform frame = makeTransform(objPos + objRot * b.com, objRot);
+      body.setWorldTransform(frame);
+      body.setInterpolationWorldTransform(frame);
+      body.activate(true);
+      b.objPos = objPos;
+      b.objRot = objRot;
+      b.jumped = true;
+      for (auto& a : b.actions) static_cast<ActionAdapter*>(a.get())->action->teleported();
+    }
+  }
+
+  m.retiredObjects.clear();
+  m.retiredShapes.clear();
+  m.retiredMeshes.clear();
+
+  // Standalone colliders follow their objects.
+  if (poses) {
+    for (auto& rp : m.colliders) {
+      ColliderRec& r = *rp;
+      if (r.place != Place::Standalone) continue;
+      btTransform w = colliderWorld(*r.c, r.c->shapeOffset());
+      if (!(w == r.object->getWorldTransform())) {
+        if (r.owner == nullptr && r.hasPrev) r.prev = w;  // static colliders teleport
+        r.object->setWorldTransform(w);
+        m.world.updateSingleAabb(r.object.get());
+      }
+    }
+  }
+}
+
+// --- Stepping -----------------------------------------------------------------------------
+
+void PhysicsWorld::fixedStep(double dt) {
+  step(static_cast<float>(dt));
+}
+
+void PhysicsWorld::step(float dt) {
+  Impl& m = *impl_;
+  sync(true);
+  ++steps_;
+
+  for (auto& bp : m.bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld) continue;
+    if (b.kinematic) {
+      btVector3 from = b.body->getInterpolationWorldTransform().getOrigin();
+      btVector3 to = b.body->getWorldTransform().getOrigin();
+      b.preVelocity = dt > 0 ? (to - from) / dt : btVector3(0, 0, 0);
+    } else {
+      b.preVelocity = b.body->getLinearVelocity();
+    }
+  }
+
+  m.world.stepSimulation(dt, 0, dt);
+
+  // Dynamic bodies write their poses back to their objects.
+  for (auto& bp : m.bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld || b.kinematic) continue;
+    const btTransform& frame = b.body->getWorldTransform();
+    Quat rot = fromBt(frame.getRotation()).normalized();
+    Vec3 pos = fromBt(frame.getOrigin()) - rot * b.com;
+    Transform& t = b.rb->transform();
+    t.setPosition(pos);
+    t.setRotation(rot);
+    b.objPos = t.position();
+    b.objRot = t.rotation();
+  }
+
+  // Colliders that ride on bodies: where they are now.
+  for (auto& rp : m.colliders) {
+    ColliderRec& r = *rp;
+    if (r.place == Place::None) continue;
+    if (r.place == Place::Child) {
+      r.cur = r.owner->body->getWorldTransform() * r.local;
+    } else {
+      btTransform w = colliderWorld(*r.c, r.c->shapeOffset());
+      if (r.owner && !(w == r.object->getWorldTransform())) {
+        r.object->setWorldTransform(w);
+        m.world.updateSingleAabb(r.object.get());
+      }
+      r.cur = w;
+    }
+    bool jumped = r.owner && r.owner->jumped;
+    if (!r.hasPrev || jumped) {
+      r.prev = r.cur;
+      r.hasPrev = true;
+    }
+  }
+  // Bodies' boxes now cover where they were and where they are.
+  m.world.updateAabbs();
+
+  detectTriggers();
+  detectCollisions();
+
+  for (auto& rp : m.colliders) rp->prev = rp->cur;
+  for (auto& bp : m.bodies) bp->jumped = false;
+
+  deliver();
+}
+
+void PhysicsWorld::detectTriggers() {
+  Impl& m = *impl_;
+  std::set<std::uint64_t> tested;
+
+  auto overlapAt = [&](ColliderRec& a, ColliderRec& b, float t) {
+    btTransform ta, tb;
+    ta.setOrigin(a.prev.getOrigin().lerp(a.cur.getOrigin(), t));
+    ta.setRotation(a.prev.getRotation().slerp(a.cur.getRotation(), t));
+    tb.setOrigin(b.prev.getOrigin().lerp(b.cur.getOrigin(), t));
+    tb.setRotation(b.prev.getRotation().slerp(b.cur.getRotation(), t));
+    a.probe->setWorldTransform(ta);
+    b.probe->setWorldTransform(tb);
+    AnyContact cb;
+    m.world.contactPairTest(a.probe.get(), b.probe.get(), cb);
+    return cb.hit;
+  };
+
+  AabbCollect found;
+  for (auto& rp : m.colliders) {
+    ColliderRec& mover = *rp;
+    if (mover.place == Place::None || !mover.owner) continue;
+    btVector3 mn0, mx0, mn1, mx1;
+    mover.shape->getAabb(mover.prev, mn0, mx0);
+    mover.shape->getAabb(mover.cur, mn1, mx1);
+    mn0.setMin(mn1);
+    mx0.setMax(mx1);
+    found.found.clear();
+    m.broadphase.aabbTest(mn0, mx0, found);
+
+    auto consider = [&](ColliderRec& other) {
+      if (&other == &mover || other.place == Place::None) return;
+      if (other.owner == mover.owner) return;  // parts of one body
+      if (!mover.trigger && !other.trigger) return;
+      ColliderRec* a = mover.id < other.id ? &mover : &other;
+      ColliderRec* b = a == &mover ? &other : &mover;
+      std::uint64_t key = pairKey(a->id, b->id);
+      if (!tested.insert(key).second) return;
+
+      float travel = std::max(a->prev.getOrigin().distance(a->cur.getOrigin()),
+                              b->prev.getOrigin().distance(b->cur.getOrigin()));
+      float extent = std::max(1e-3f, std::min(a->minExtent, b->minExtent));
+      int samples = static_cast<int>(std::ceil(travel / (0.5f * extent)));
+      samples = std::clamp(samples, 1, kMaxTriggerSamples);
+
+      auto it = m.triggerPairs.find(key);
+      bool wasInside = it != m.triggerPairs.end();
+      bool any = false, last = false;
+      if (wasInside) {
+        // Already inside: only where the step ends matters.
+        last = any = overlapAt(*a, *b, 1.0f);
+      } else {
+        for (int s = 1; s <= samples; ++s) {
+          last = overlapAt(*a, *b, static_cast<float>(s) / static_cast<float>(samples));
+          any = any || last;
+          if (any && s < samples) {
+            last = overlapAt(*a, *b, 1.0f);
+            break;
+          }
+        }
+      }
+      if (!wasInside && any) m.events.push_back({Impl::EventKind::TriggerEnter, a, b, {}});
+      if (!last && (wasInside || any)) m.events.push_back({Impl::EventKind::TriggerExit, a, b, {}});
+      if (last) {
+        m.triggerPairs[key] = {a, b};
+      } else if (wasInside) {
+        m.triggerPairs.erase(key);
+      }
+    };
+
+    for (btCollisionObject* o : found.found) {
+      if (o->getUserIndex() == kTagBody) {
+        auto* br = static_cast<BodyRec*>(o->getUserPointer());
+        for (ColliderRec* child : br->children) consider(*child);
+      } else if (o->getUserIndex() == kTagCollider) {
+        consider(*static_cast<ColliderRec*>(o->getUserPointer()));
+      }
+    }
+  }
+
+  // Pairs that were inside but whose boxes no longer meet have parted.
+  for (auto it = m.triggerPairs.begin(); it != m.triggerPairs.end();) {
+    if (!tested.count(it->first)) {
+      m.events.push_back({Impl::EventKind::TriggerExit, it->second.a, it->second.b, {}});
+      it = m.triggerPairs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PhysicsWorld::detectCollisions() {
+  Impl& m = *impl_;
+  for (auto& kv : m.contactPairs) kv.second.seen = false;
+
+  auto colliderOf = [](const btCollisionObject* o, int index) -> ColliderRec* {
+    if (o->getUserIndex() == kTagCollider) return static_cast<ColliderRec*>(o->getUserPointer());
+    if (o->getUserIndex() != kTagBody) return nullptr;
+    auto* b = static_cast<BodyRec*>(o->getUserPointer());
+    if (b->children.empty()) return nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= b->children.size()) return b->children[0];
+    return b->children[static_cast<std::size_t>(index)];
+  };
+
+  struct Touch {
+    ColliderRec* a;
+    ColliderRec* b;
+    int close = 0;  // points within the touch distance
+    int points = 0;
+    btVector3 point, normal;  // normal from b towards a
+  };
+  std::map<std::uint64_t, Touch> touches;
+
+  int n = m.dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* pm = m.dispatcher.getManifoldByIndexInternal(i);
+    int np = pm->getNumContacts();
+    for (int k = 0; k < np; ++k) {
+      const btManifoldPoint& p = pm->getContactPoint(k);
+      ColliderRec* c0 = colliderOf(pm->getBody0(), p.m_index0);
+      ColliderRec* c1 = colliderOf(pm->getBody1(), p.m_index1);
+      if (!c0 || !c1 || c0 == c1 || c0->trigger || c1->trigger) continue;
+      bool swap = c0->id > c1->id;
+      ColliderRec* a = swap ? c1 : c0;
+      ColliderRec* b = swap ? c0 : c1;
+      Touch& t = touches.try_emplace(pairKey(a->id, b->id), Touch{a, b}).first->second;
+      // Bullet's normal on B points from B towards A (body1 to body0).
+      btVector3 normal = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+      if (p.getDistance() <= kTouchDistance) {
+        if (t.close == 0) {
+          t.point = p.getPositionWorldOnB();
+          t.normal = normal;
+        }
+        ++t.close;
+      }
+      ++t.points;
+    }
+  }
+
+  auto velocityOf = [](const ColliderRec* r) {
+    return r->owner ? r->owner->preVelocity : btVector3(0, 0, 0);
+  };
+
+  for (auto& [key, t] : touches) {
+    auto it = m.contactPairs.find(key);
+    bool was = it != m.contactPairs.end();
+    bool now = t.close > 0 || (was && t.points > 0);
+    if (!now) continue;
+    if (was) {
+      it->second.seen = true;
+      continue;
+    }
+    m.contactPairs[key] = {t.a, t.b, true};
+    Impl::Event e{Impl::EventKind::CollisionEnter, t.a, t.b, {}};
+    btVector3 rel = velocityOf(t.a) - velocityOf(t.b);
+    e.info.contactCount = t.close;
+    e.info.relativeVelocity = fromBt(rel);
+    e.info.relativeSpeed = rel.length();
+    e.info.point = fromBt(t.point);
+    e.info.normal = fromBt(t.normal);
+    m.events.push_back(e);
+  }
+  for (auto it = m.contactPairs.begin(); it != m.contactPairs.end();) {
+    if (!it->second.seen) {
+      m.events.push_back({Impl::EventKind::CollisionExit, it->second.a, it->second.b, {}});
+      it = m.contactPairs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+namespace {
+
+// Sends to every live component of `obj` (disabled ones included) while the object is shown.
+template <class F>
+void notifyObject(GameObject& obj, F&& fn) {
+  const auto& comps = obj.components();
+  std::size_t n = comps.size();
+  for (std::size_t i = 0; i < n && i < obj.components().size(); ++i) {
+    if (!obj.activeInHierarchy()) return;
+    Component* c = obj.components()[i].get();
+    if (c->destroyed() || !c->awoken()) continue;
+    fn(*c);
+  }
+}
+
+}  // namespace
+
+void PhysicsWorld::deliver() {
+  Impl& m = *impl_;
+  if (m.events.empty()) return;
+  // A handler that removes a collider (a scene load) cancels its events in this list through
+  // forgetPairs; records removed meanwhile wait in the graveyard.
+  m.delivering = true;
+  for (std::size_t i = 0; i < m.events.size(); ++i) {
+    for (int side = 0; side < 2; ++side) {
+      Impl::Event& e = m.events[i];
+      if (!e.a || !e.b || e.a->dead || e.b->dead) break;
+      ColliderRec* self = side == 0 ? e.a : e.b;
+      ColliderRec* other = side == 0 ? e.b : e.a;
+      Collider& selfC = *self->c;
+      Collider& otherC = *other->c;
+      if (!selfC.isActiveAndEnabled() || !otherC.isActiveAndEnabled()) break;
+      Impl::EventKind kind = e.kind;
+      Collision info = e.info;
+      if (side == 1) {
+        info.relativeVelocity = -info.relativeVelocity;
+        info.normal = -info.normal;
+      }
+      info.collider = &selfC;
+      info.other = &otherC;
+      info.otherRigidbody = other->owner ? other->owner->rb : nullptr;
+      info.otherObject = &otherC.gameObject();
+
+      auto send = [&](Component& c) {
+        switch (kind) {
+          case Impl::EventKind::TriggerEnter:
+            c.OnTriggerEnter(otherC);
+            break;
+          case Impl::EventKind::TriggerExit:
+            c.OnTriggerExit(otherC);
+            break;
+          case Impl::EventKind::CollisionEnter:
+            c.OnCollisionEnter(info);
+            break;
+          case Impl::EventKind::CollisionExit:
+            c.OnCollisionExit(info);
+            break;
+        }
+      };
+      GameObject& own = selfC.gameObject();
+      notifyObject(own, send);
+      if (self->owner && self->owner->rb && !self->dead) {
+        GameObject& bodyObj = self->owner->rb->gameObject();
+        if (&bodyObj != &own) notifyObject(bodyObj, send);
+      }
+    }
+  }
+  m.events.clear();
+  m.delivering = false;
+  m.graveyard.clear();
+}
+
+// --- Removal ------------------------------------------------------------------------------
+
+void PhysicsWorld::objectRemoved(GameObject&) {
+  // Each component of the object has been through componentRemoved already.
+}
+
+void PhysicsWorld::componentRemoved(Component& comp) {
+  Impl& m = *impl_;
+  if (auto* c = dynamic_cast<Collider*>(&comp)) {
+    ColliderRec* r = c->rec_;
+    if (!r) return;
+    if (r->place == Place::Child && r->owner) {
+      std::erase(r->owner->children, r);
+      r->owner->structureDirty = true;
+    } else if (r->place == Place::Standalone && r->object) {
+      m.world.removeCollisionObject(r->object.get());
+    }
+    m.forgetPairs(r);
+    r->dead = true;
+    r->c = nullptr;
+    c->rec_ = nullptr;
+    auto it = std::find_if(m.colliders.begin(), m.colliders.end(),
+                           [r](const auto& p) { return p.get() == r; });
+    if (it != m.colliders.end()) {
+      if (m.delivering) m.graveyard.push_back(std::move(*it));
+      m.colliders.erase(it);
+    }
+    return;
+  }
+  if (auto* rb = dynamic_cast<Rigidbody*>(&comp)) {
+    BodyRec* b = rb->rec_;
+    if (!b) return;
+    for (auto& a : b->actions) {
+      m.world.removeAction(a.get());
+      static_cast<ActionAdapter*>(a.get())->action->detached();
+    }
+    b->actions.clear();
+    if (b->inWorld) m.world.removeRigidBody(b->body.get());
+    // Its colliders become static (or join another body) at the next step.
+    for (ColliderRec* cr : b->children) {
+      m.forgetPairs(cr);
+      cr->place = Place::None;
+      cr->owner = nullptr;
+    }
+    for (auto& cr : m.colliders) {
+      if (cr->owner == b) {
+        if (cr->object) m.world.removeCollisionObject(cr->object.get());
+        cr->object.reset();
+        m.forgetPairs(cr.get());
+        cr->place = Place::None;
+        cr->owner = nullptr;
+      }
+    }
+    rb->rec_ = nullptr;
+    std::erase_if(m.bodies, [b](const auto& p) { return p.get() == b; });
+    dirty_ = true;
+  }
+}
+
+// --- Queries ------------------------------------------------------------------------------
+
+namespace {
+
+ColliderRec* recOf(const btCollisionObject* o, int index) {
+  if (o->getUserIndex() == kTagCollider) return static_cast<ColliderRec*>(o->getUserPointer());
+  if (o->getUserIndex() != kTagBody) return nullptr;
+  auto* b = static_cast<BodyRec*>(o->getUserPointer());
+  if (b->children.empty()) return nullptr;
+  if (index < 0 || static_cast<std::size_t>(index) >= b->children.size()) return b->children[0];
+  return b->children[static_cast<std::size_t>(index)];
+}
+
+bool passes(const ColliderRec* r, std::uint32_t layerMask, bool includeTriggers) {
+  if (!r || r->dead || !r->c) return false;
+  if (r->trigger && !includeTriggers) return false;
+  int layer = r->c->gameObject().layer();
+  return (layerMask >> layer) & 1u;
+}
+
+}  // namespace
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
+                                                   std::uint32_t layerMask, bool includeTriggers) {
+  if (dirty_) sync(false);
+  std::vector<Collider*> out;
+  if (!(radius >= 0) || !std::isfinite(center.x + center.y + center.z)) return out;
+  btSphereShape sphere(std::max(radius, 1e-4f));
+  btCollisionObject query;
+  query.setCollisionShape(&sphere);
+  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
+
+  struct Cb : public btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* self;
+    bool triggers;
+    std::uint32_t mask;
+    std::vector<ColliderRec*> hits;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return triggers || proxy->m_collisionFilterGroup != kGroupTrigger;
+    }
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+      bool first = w0->getCollisionObject() == self;
+      ColliderRec* r =
+          first ? recOf(w1->getCollisionObject(), i1) : recOf(w0->getCollisionObject(), i0);
+      if (passes(r, mask, triggers)) hits.push_back(r);
+      return 0;
+    }
+  } cb;
+  cb.self = &query;
+  cb.triggers = includeTriggers;
+  cb.mask = layerMask;
+  impl_->world.contactTest(&query, cb);
+  std::sort(cb.hits.begin(), cb.hits.end(),
+            [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+  cb.hits.erase(std::unique(cb.hits.begin(), cb.hits.end()), cb.hits.end());
+  out.reserve(cb.hits.size());
+  for (ColliderRec* r : cb.hits) out.push_back(r->c);
+  return out;
+}
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit,
+                           std::uint32_t layerMask, bool includeTriggers) {
+  if (dirty_) sync(false);
+  Vec3 dir = direction.normalized();
+  if (dir.length() < 0.5f || !(maxDistance > 0)) return false;
+  btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+  struct Cb : public btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    bool triggers = false;
+    std::uint32_t mask = kAllLayers;
+    ColliderRec* rec = nullptr;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return triggers || proxy->m_collisionFilterGroup != kGroupTrigger;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+      int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      ColliderRec* c = recOf(r.m_collisionObject, index);
+      if (!passes(c, mask, triggers)) return m_closestHitFraction;
+      rec = c;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+  } cb(from, to);
+  cb.triggers = includeTriggers;
+  cb.mask = layerMask;
+  impl_->world.rayTest(from, to, cb);
+  if (!cb.hasHit() || !cb.rec) return false;
+  if (hit) {
+    hit->collider = cb.rec->c;
+    hit->point = fromBt(cb.m_hitPointWorld);
+    hit->normal = fromBt(cb.m_hitNormalWorld.normalized());
+    hit->distance = cb.m_closestHitFraction * maxDistance;
+  }
+  return true;
+}
+
+// --- Registry -----------------------------------------------------------------------------
+
+namespace {
+
+template <class C>
+void reflectCollider(TypeBuilder<C>& t) {
+  t.template field<bool>("isTrigger", &C::isTrigger);
+  t.template field<Vec3>("center", &C::center);
+}
+
+TypeRegistrar<Rigidbody> gRigidbody("Rigidbody", [](auto& t) {
+  t.field("mass", &Rigidbody::mass);
+  t.field("drag", &Rigidbody::drag);
+  t.field("angularDrag", &Rigidbody::angularDrag);
+  t.field("useGravity", &Rigidbody::useGravity);
+  t.field("isKinematic", &Rigidbody::isKinematic);
+  t.field("freezeRotation", &Rigidbody::freezeRotation);
+  t.field("centerOfMass", &Rigidbody::centerOfMass);
+  t.property("velocity", &Rigidbody::velocityProperty, &Rigidbody::setVelocityProperty);
+});
+TypeRegistrar<BoxCollider> gBox("BoxCollider", [](auto& t) {
+  reflectCollider(t);
+  t.field("size", &BoxCollider::size);
+});
+TypeRegistrar<SphereCollider> gSphere("SphereCollider", [](auto& t) {
+  reflectCollider(t);
+  t.field("radius", &SphereCollider::radius);
+});
+TypeRegistrar<CapsuleCollider> gCapsule("CapsuleCollider", [](auto& t) {
+  reflectCollider(t);
+  t.field("radius", &CapsuleCollider::radius);
+  t.field("height", &CapsuleCollider::height);
+});
+TypeRegistrar<MeshCollider> gMesh("MeshCollider", [](auto& t) {
+  reflectCollider(t);
+  t.field("vertices", &MeshCollider::vertices);
+  t.field("triangles", &MeshCollider::triangles);
+});
+TypeRegistrar<GroundCollider> gGround("GroundCollider", [](auto& t) {
+  reflectCollider(t);
+  t.field("size", &GroundCollider::size);
+  t.field("thickness", &GroundCollider::thickness);
+});
+
+}  // namespace
+
+}  // namespace engine

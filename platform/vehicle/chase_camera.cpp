@@ -1,0 +1,119 @@
+#include "platform/vehicle/chase_camera.h"
+
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/render.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace vehicle {
+
+using engine::Quat;
+using engine::Vec3;
+
+namespace {
+
+// Share of the remaining way covered in `dt` at `rate` per second, the same at any frame rate.
+float approach(float rate, float dt) {
+  return rate <= 0 ? 1.0f : 1.0f - std::exp(-rate * dt);
+}
+
+float wrapDegrees(float a) {
+  a = std::fmod(a, 360.0f);
+  if (a > 180) a -= 360;
+  if (a < -180) a += 360;
+  return a;
+}
+
+}  // namespace
+
+ChaseCamera::ChaseCamera() {
+  setHooks(kLate);
+}
+
+void ChaseCamera::Awake() {
+  if (!camera) {
+    engine::GameObject* cam = gameObject().findChild("ChaseCam");
+    if (!cam) cam = gameObject().createChild("ChaseCam");
+    camera = cam->getComponent<engine::Camera>();
+    if (!camera) {
+      camera = cam->addComponent<engine::Camera>();
+      camera->isMain = true;
+    }
+  }
+}
+
+void ChaseCamera::Start() {
+  snap();
+}
+
+engine::GameObject* ChaseCamera::followed() {
+  if (target && !target->destroyed()) return target;
+  if (auto* v = engine().findObjectOfType<VehicleController>()) return &v->gameObject();
+  return nullptr;
+}
+
+void ChaseCamera::snap() {
+  follow(0, true);
+}
+
+void ChaseCamera::LateUpdate() {
+  follow(engine().time().deltaTime(), !placed_);
+}
+
+void ChaseCamera::follow(float dt, bool immediate) {
+  engine::GameObject* t = followed();
+  if (!t) return;
+  engine::Transform& rig = transform();
+  Vec3 tp = t->transform().position();
+  Vec3 f = t->transform().forward();
+  float wantYaw = std::atan2(f.x, f.z) * engine::kRad2Deg;
+  float wantHeight = tp.y + height;
+  Vec3 here = rig.position();
+  float k = immediate ? 1 : approach(positionDamping, dt);
+  float kh = immediate ? 1 : approach(heightDamping, dt);
+  float kr = immediate ? 1 : approach(rotationDamping, dt);
+  if (immediate || !placed_) yaw_ = wantYaw;
+  yaw_ = wrapDegrees(yaw_ + wrapDegrees(wantYaw - yaw_) * kr);
+
+  // Behind the target along the smoothed heading, at the follow distance over the ground.
+  Vec3 back = Quat::euler(0, yaw_, 0) * Vec3{0, 0, -1};
+  Vec3 want{tp.x + back.x * distance, wantHeight, tp.z + back.z * distance};
+  Vec3 pos{here.x + (want.x - here.x) * k, here.y + (want.y - here.y) * kh,
+           here.z + (want.z - here.z) * k};
+  if (immediate) pos = want;
+  rig.setPosition(pos);
+  Vec3 look = tp + Vec3{0, lookHeight, 0} - pos;
+  if (look.length() > 1e-4f) rig.setRotation(Quat::lookRotation(look));
+  placed_ = true;
+
+  if (camera && !camera->destroyed()) {
+    float share = 0;
+    if (auto* v = t->getComponent<VehicleController>())
+      share = v->topSpeed > 0 ? engine::clamp01(v->speedKmh() / v->topSpeed) : 0;
+    float fov = engine::lerpf(minFieldOfView, maxFieldOfView, share);
+    float kf = immediate ? 1 : approach(fieldOfViewDamping, dt);
+    camera->fieldOfView += (fov - camera->fieldOfView) * kf;
+  }
+}
+
+namespace {
+engine::TypeRegistrar<ChaseCamera> gChase("ChaseCamera", [](auto& t) {
+  using C = ChaseCamera;
+  t.field("target", &C::target)
+      .field("camera", &C::camera)
+      .field("distance", &C::distance)
+      .field("height", &C::height)
+      .field("lookHeight", &C::lookHeight)
+      .field("positionDamping", &C::positionDamping)
+      .field("heightDamping", &C::heightDamping)
+      .field("rotationDamping", &C::rotationDamping)
+      .field("minFieldOfView", &C::minFieldOfView)
+      .field("maxFieldOfView", &C::maxFieldOfView)
+      .field("fieldOfViewDamping", &C::fieldOfViewDamping);
+});
+}  // namespace
+
+}  // namespace vehicle

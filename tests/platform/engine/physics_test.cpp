@@ -1,0 +1,468 @@
+#include "platform/engine/physics.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/registry.h"
+#include "tests/support/engine_fixture.h"
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr double kStep = Time::kFixedDeltaTime;
+
+// Writes down every notification its object gets, with the other side's name and tag.
+class Recorder : public Component {
+ public:
+  std::vector<std::string> seen;
+  std::vector<Collision> collisions;
+  void OnTriggerEnter(Collider& o) override { seen.push_back("enter " + describe(o)); }
+  void OnTriggerExit(Collider& o) override { seen.push_back("exit " + describe(o)); }
+  void OnCollisionEnter(const Collision& c) override {
+    seen.push_back("hit " + describe(*c.other));
+    collisions.push_back(c);
+  }
+  void OnCollisionExit(const Collision& c) override {
+    seen.push_back("part " + describe(*c.other));
+  }
+
+ private:
+  static std::string describe(Collider& o) {
+    return o.gameObject().name() + "/" + o.gameObject().tag();
+  }
+};
+
+// Moves its object by hand every physics step, as traffic and tweens do.
+class Mover : public Component {
+ public:
+  Vec3 velocity{};
+  void FixedUpdate() override {
+    transform().setPosition(transform().position() + velocity * engine().time().fixedDeltaTime());
+  }
+};
+
+class PhysicsTest : public testing_support::EngineTest {
+ protected:
+  PhysicsWorld world_{*engine_};
+
+  void steps(int n) { runFrames(n, kStep); }
+
+  GameObject* box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false) {
+    GameObject* o = engine_->createObject(name);
+    o->transform().setPosition(pos);
+    auto* c = o->addComponent<BoxCollider>();
+    c->size = size;
+    c->isTrigger = trigger;
+    return o;
+  }
+  GameObject* ground() {
+    GameObject* g = engine_->createObject("Ground");
+    g->addComponent<GroundCollider>();
+    return g;
+  }
+  Rigidbody* body(GameObject* o, bool gravity = true) {
+    auto* rb = o->addComponent<Rigidbody>();
+    rb->useGravity = gravity;
+    return rb;
+  }
+};
+
+// --- Triggers -------------------------------------------------------------------------------
+
+struct CrossingCase {
+  const char* name;
+  float kmh;
+  bool kinematic;  // moved by hand rather than by its velocity
+  bool smallSphere;
+  friend void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TriggerCrossing : public PhysicsTest, public ::testing::WithParamInterface<CrossingCase> {};
+
+TEST_P(TriggerCrossing, EnterAndExitOnceThroughAThinTrigger) {
+  const CrossingCase& k = GetParam();
+  GameObject* gate = box("Gate", {0, 1, 0}, {0.05f, 3, 3}, true);
+  auto* gateLog = gate->addComponent<Recorder>();
+
+  GameObject* car = engine_->createObject("Car");
+  car->setTag("Player");
+  car->transform().setPosition({-12, 1, 0});
+  if (k.smallSphere) {
+    car->addComponent<SphereCollider>()->radius = 0.1f;
+  } else {
+    car->addComponent<BoxCollider>()->size = {1.2f, 1, 2};
+  }
+  auto* carLog = car->addComponent<Recorder>();
+  Rigidbody* rb = body(car, false);
+  Vec3 v{k.kmh / 3.6f, 0, 0};
+  if (k.kinematic) {
+    rb->isKinematic = true;
+    car->addComponent<Mover>()->velocity = v;
+  } else {
+    rb->setVelocity(v);
+  }
+
+  while (car->transform().position().x < 12) steps(1);
+
+  EXPECT_THAT(gateLog->seen, ElementsAre("enter Car/Player", "exit Car/Player"));
+  EXPECT_THAT(carLog->seen, ElementsAre("enter Gate/Untagged", "exit Gate/Untagged"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, TriggerCrossing,
+                         ::testing::Values(CrossingCase{"Dynamic5", 5, false, false},
+                                           CrossingCase{"Dynamic50", 50, false, false},
+                                           CrossingCase{"Dynamic150", 150, false, false},
+                                           CrossingCase{"Kinematic150", 150, true, false},
+                                           CrossingCase{"TinySphere5", 5, false, true},
+                                           CrossingCase{"TinySphere150", 150, false, true},
+                                           CrossingCase{"KinematicTinySphere150", 150, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, HiddenTriggersFireNothingAndLeavingByHidingSendsNoExit) {
+  GameObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, true);
+  auto* zoneLog = zone->addComponent<Recorder>();
+  GameObject* car = box("Car", {-10, 0, 0}, {1, 1, 1});
+  car->setTag("Player");
+  Rigidbody* rb = body(car, false);
+  auto* mover = car->addComponent<Mover>();
+  rb->isKinematic = true;
+
+  // A hidden zone: the car drives straight through and nobody hears of it.
+  zone->setActive(false);
+  mover->velocity = {10, 0, 0};
+  steps(100);  // x: -10 -> +10
+  EXPECT_THAT(zoneLog->seen, IsEmpty());
+
+  // Shown again with the car parked inside: a new enter.
+  mover->velocity = {};
+  car->transform().setPosition({0, 0, 0});
+  zone->setActive(true);
+  steps(2);
+  EXPECT_THAT(zoneLog->seen, ElementsAre("enter Car/Player"));
+
+  // Hiding the zone, or the car, or disabling the car's collider: no exit; back again: enter.
+  zone->setActive(false);
+  steps(2);
+  zone->setActive(true);
+  steps(2);
+  car->setActive(false);
+  steps(2);
+  car->setActive(true);
+  steps(2);
+  car->getComponent<BoxCollider>()->setEnabled(false);
+  steps(2);
+  car->getComponent<BoxCollider>()->setEnabled(true);
+  steps(2);
+  EXPECT_THAT(zoneLog->seen, ElementsAre("enter Car/Player", "enter Car/Player", "enter Car/Player",
+                                         "enter Car/Player"));
+
+  // Driving out is an ordinary exit.
+  mover->velocity = {20, 0, 0};
+  steps(30);
+  EXPECT_EQ(zoneLog->seen.back(), "exit Car/Player");
+}
+
+TEST_F(PhysicsTest, ChildCollidersReportToTheirBodyAndStaticPairsNever) {
+  GameObject* zone = box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+  auto* zoneLog = zone->addComponent<Recorder>();
+  // A static collider sitting inside a static trigger: no body, no notification.
+  box("Rock", {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+
+  GameObject* car = engine_->createObject("Car");
+  car->transform().setPosition({-6, 0, 0});
+  Rigidbody* rb = body(car, false);
+  auto* carLog = car->addComponent<Recorder>();
+  GameObject* bumper = car->createChild("Bumper");
+  bumper->setTag("Player");
+  bumper->transform().setLocalPosition({0, 0, 1});
+  bumper->addComponent<BoxCollider>()->size = {1, 0.5f, 0.3f};
+  auto* bumperLog = bumper->addComponent<Recorder>();
+  EXPECT_EQ(bumper->getComponent<BoxCollider>()->attachedRigidbody(), rb);
+
+  rb->setVelocity({6, 0, 0});
+  steps(100);
+  EXPECT_THAT(zoneLog->seen, ElementsAre("enter Bumper/Player", "exit Bumper/Player"));
+  EXPECT_THAT(bumperLog->seen, ElementsAre("enter Zone/Untagged", "exit Zone/Untagged"));
+  EXPECT_THAT(carLog->seen, ElementsAre("enter Zone/Untagged", "exit Zone/Untagged"));
+}
+
+TEST_F(PhysicsTest, TriggerHandlersMayDestroyAndHideWhatTheyTouch) {
+  // A pick-up that removes the car and a gate that hides itself, both in one step.
+  struct Eater : Component {
+    void OnTriggerEnter(Collider& o) override { engine().destroy(&o.gameObject()); }
+  };
+  struct Hider : Component {
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override {
+      ++enters;
+      gameObject().setActive(false);
+    }
+  };
+  GameObject* gate = box("Gate", {0, 0, 0}, {3, 3, 3}, true);
+  auto* hider = gate->addComponent<Hider>();
+  GameObject* eater = box("Eater", {0, 0, 0}, {2, 2, 2}, true);
+  eater->addComponent<Eater>();
+  GameObject* car = box("Car", {0, 0, 0}, {1, 1, 1});
+  body(car, false);
+  steps(3);
+  EXPECT_EQ(hider->enters, 1);
+  EXPECT_EQ(engine_->find("/Car"), nullptr);
+  EXPECT_EQ(world_.bodyCount(), 0u);
+}
+
+// --- Bodies -----------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, KinematicAndDynamicSwitchInTheMiddleOfADrive) {
+  ground();
+  GameObject* car = box("Car", {0, 0.5f, 0}, {1, 1, 2});
+  Rigidbody* rb = body(car);
+  rb->mass = 300;
+  steps(25);  // settles on the ground
+  rb->setVelocity({0, 0, 8});
+  steps(25);
+  Vec3 moving = car->transform().position();
+  EXPECT_GT(moving.z, 2.0f);
+
+  // Frozen: physics stops moving it; its object can be placed anywhere.
+  rb->isKinematic = true;
+  steps(25);
+  EXPECT_FLOAT_EQ(car->transform().position().z, moving.z);
+  car->transform().setPosition({20, 3, 20});
+  steps(5);
+  std::vector<Collider*> here = world_.overlapSphere({20, 3, 20}, 0.2f);
+  ASSERT_EQ(here.size(), 1u);
+  EXPECT_EQ(&here[0]->gameObject(), car);
+  EXPECT_FLOAT_EQ(car->transform().position().y, 3);  // no gravity while kinematic
+
+  // Released: it starts at rest where it was put and falls back to the ground.
+  rb->isKinematic = false;
+  steps(1);
+  EXPECT_LT(std::fabs(rb->velocity().x) + std::fabs(rb->velocity().z), 1e-3f);
+  steps(100);
+  Vec3 p = car->transform().position();
+  EXPECT_NEAR(p.x, 20, 0.05f);
+  EXPECT_NEAR(p.z, 20, 0.05f);
+  EXPECT_NEAR(p.y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, AKinematicBodyFollowsItsObjectAndPushesDynamicOnes) {
+  ground();
+  GameObject* ball = engine_->createObject("Ball");
+  ball->transform().setPosition({0, 0.5f, 0});
+  ball->addComponent<SphereCollider>();
+  Rigidbody* ballRb = body(ball);
+  GameObject* plough = box("Plough", {-3, 0.5f, 0}, {0.5f, 1, 2});
+  body(plough)->isKinematic = true;
+  plough->addComponent<Mover>()->velocity = {4, 0, 0};
+  steps(50);  // the plough reaches x = 1 and sweeps the ball ahead of it
+  EXPECT_NEAR(plough->transform().position().x, 1, 1e-3f);
+  EXPECT_GT(ball->transform().position().x, 1.2f);
+  EXPECT_GT(ballRb->velocity().x, 1.0f);
+}
+
+TEST_F(PhysicsTest, CollisionReportsRelativeSpeedContactsAndBothSides) {
+  GameObject* wall = box("Wall", {5, 0, 0}, {1, 4, 4});
+  auto* wallLog = wall->addComponent<Recorder>();
+  GameObject* crate = box("Crate", {0, 0, 0}, {1, 1, 1});
+  crate->setTag("Player");
+  auto* crateLog = crate->addComponent<Recorder>();
+  Rigidbody* rb = body(crate, false);
+  rb->setVelocity({10, 0, 0});
+  steps(40);
+
+  ASSERT_EQ(wallLog->collisions.size(), 1u);
+  ASSERT_EQ(crateLog->collisions.size(), 1u);
+  const Collision& w = wallLog->collisions[0];
+  const Collision& c = crateLog->collisions[0];
+  EXPECT_NEAR(w.relativeSpeed, 10, 0.2f);
+  EXPECT_NEAR(c.relativeSpeed, 10, 0.2f);
+  EXPECT_GE(w.contactCount, 1);
+  EXPECT_EQ(w.otherObject, crate);
+  EXPECT_EQ(w.otherRigidbody, rb);
+  EXPECT_EQ(c.otherRigidbody, nullptr);
+  EXPECT_NEAR(c.relativeVelocity.x, 10, 0.2f);  // the crate's velocity against the wall's
+  EXPECT_NEAR(w.relativeVelocity.x, -10, 0.2f);
+  EXPECT_LT(c.normal.x, -0.9f);  // from the wall towards the crate
+  EXPECT_EQ(wallLog->seen.front(), "hit Crate/Player");
+
+  // Pulled away again: the contact ends once on each side.
+  rb->teleport({-5, 0, 0}, Quat{});
+  steps(3);
+  EXPECT_EQ(wallLog->seen.back(), "part Crate/Player");
+  EXPECT_EQ(crateLog->seen.back(), "part Wall/Untagged");
+  EXPECT_EQ(std::count(wallLog->seen.begin(), wallLog->seen.end(), "part Crate/Player"), 1);
+}
+
+TEST_F(PhysicsTest, RestingContactDoesNotFlicker) {
+  ground();
+  GameObject* crate = box("Crate", {0, 2, 0}, {1, 1, 1});
+  auto* log = crate->addComponent<Recorder>();
+  body(crate);
+  steps(300);
+  EXPECT_THAT(log->seen, ElementsAre("hit Ground/Untagged"));
+  ASSERT_EQ(log->collisions.size(), 1u);
+  // Dropped from 1.5 m: v = sqrt(2 g h).
+  EXPECT_NEAR(log->collisions[0].relativeSpeed, std::sqrt(2 * 9.81f * 1.5f), 0.25f);
+}
+
+// --- Queries --------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
+  GameObject* a = box("A", {1, 0, 0}, {1, 1, 1});
+  GameObject* b = box("B", {0, 0, 1}, {1, 1, 1});
+  b->setLayer(9);
+  GameObject* zone = box("Zone", {0, 0, -1}, {1, 1, 1}, true);
+  zone->setLayer(9);
+  GameObject* far = box("Far", {30, 0, 0}, {1, 1, 1});
+  far->setLayer(9);
+  GameObject* car = box("Car", {-1, 0, 0}, {1, 1, 1});
+  car->setLayer(3);
+  body(car, false);
+  GameObject* hidden = box("Hidden", {0, 0, 0}, {1, 1, 1});
+  hidden->setActive(false);
+
+  auto names = [](const std::vector<Collider*>& cs) {
+    std::vector<std::string> out;
+    for (Collider* c : cs) out.push_back(c->gameObject().name());
+    return out;
+  };
+  // No step has run yet: the query brings new colliders in by itself.
+  EXPECT_THAT(names(world_.overlapSphere({0, 0, 0}, 1)), ElementsAre("A", "B", "Zone", "Car"));
+  EXPECT_THAT(names(world_.overlapSphere({0, 0, 0}, 1, 1u << 9)), ElementsAre("B", "Zone"));
+  EXPECT_THAT(names(world_.overlapSphere({0, 0, 0}, 1, 1u << 9, false)), ElementsAre("B"));
+  EXPECT_THAT(names(world_.overlapSphere({0, 0, 0}, 1, (1u << 3) | 1u)), ElementsAre("A", "Car"));
+  EXPECT_THAT(names(world_.overlapSphere({0, 0, 0}, 1, 0)), IsEmpty());
+  EXPECT_THAT(names(world_.overlapSphere({0, 0, 0}, 0.2f)), IsEmpty());
+  EXPECT_THAT(names(world_.overlapSphere({0, 0, 0}, -1)), IsEmpty());
+
+  // Moved statics are found where they went after the next step.
+  a->transform().setPosition({30, 0, 3});
+  steps(1);
+  EXPECT_THAT(names(world_.overlapSphere({30, 0, 1.5f}, 1.2f)), ElementsAre("A", "Far"));
+
+  RaycastHit hit;
+  ASSERT_TRUE(world_.raycast({-10, 0, 0}, {1, 0, 0}, 100, &hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Car");
+  EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+  ASSERT_TRUE(world_.raycast({-10, 0, 0}, {1, 0, 0}, 100, &hit, 1u << 9));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Far");
+}
+
+// --- Stepping -------------------------------------------------------------------------------
+
+TEST(PhysicsDeterminism, SameSceneAndInputsGiveTheSamePoses) {
+  auto run = [] {
+    engine::log::setStderrEnabled(false);
+    Engine e;
+    PhysicsWorld w(e);
+    GameObject* g = e.createObject("Ground");
+    g->addComponent<GroundCollider>();
+    std::vector<GameObject*> crates;
+    for (int i = 0; i < 12; ++i) {
+      GameObject* c = e.createObject("Crate");
+      c->transform().setPosition(
+          {0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0});
+      c->transform().setEulerAngles({0, 17.0f * static_cast<float>(i), 5});
+      c->addComponent<BoxCollider>();
+      c->addComponent<Rigidbody>();
+      crates.push_back(c);
+    }
+    for (int i = 0; i < 300; ++i) e.frame(1.0 / 60.0);
+    std::vector<float> out;
+    for (GameObject* c : crates) {
+      Vec3 p = c->transform().position();
+      Quat q = c->transform().rotation();
+      out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    return out;
+  };
+  std::vector<float> first = run();
+  std::vector<float> second = run();
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(PhysicsTest, AHitchLosesNoSimulatedTime) {
+  GameObject* ball = engine_->createObject("Ball");
+  ball->addComponent<SphereCollider>();
+  Rigidbody* rb = body(ball, false);
+  rb->setVelocity({1, 0, 0});
+  engine_->frame(0.5);  // 25 steps due; 8 now, the rest over the next frames
+  EXPECT_NEAR(ball->transform().position().x, 8 * kStep, 1e-4f);
+  runFrames(3, 0.0);
+  EXPECT_NEAR(ball->transform().position().x, 0.5f, 1e-3f);
+  EXPECT_EQ(world_.stepCount(), 25u);
+}
+
+TEST_F(PhysicsTest, RemovedObjectsLeaveTheWorld) {
+  GameObject* car = box("Car", {0, 0, 0}, {1, 1, 1});
+  body(car, false);
+  GameObject* wheel = car->createChild("Wheel");
+  wheel->addComponent<SphereCollider>();
+  box("Rock", {5, 0, 0}, {1, 1, 1});
+  steps(1);
+  EXPECT_EQ(world_.bodyCount(), 1u);
+  EXPECT_EQ(world_.colliderCount(), 3u);
+  engine_->destroy(car->getComponent<Rigidbody>());
+  steps(2);  // its colliders stay, now static
+  EXPECT_EQ(world_.bodyCount(), 0u);
+  EXPECT_EQ(world_.colliderCount(), 3u);
+  engine_->destroy(car);
+  steps(1);
+  EXPECT_EQ(world_.colliderCount(), 1u);
+  EXPECT_EQ(world_.bullet().getNumCollisionObjects(), 1);
+}
+
+TEST_F(PhysicsTest, SceneFilesSetTheFields) {
+  const TypeInfo* t = Registry::global().find("BoxCollider");
+  ASSERT_NE(t, nullptr);
+  std::unique_ptr<Component> made = t->create();
+  auto* box = dynamic_cast<BoxCollider*>(made.get());
+  ASSERT_NE(box, nullptr);
+  struct NoRefs : RefResolver {
+    GameObject* object(const std::string&) override { return nullptr; }
+    Component* component(const std::string&, const std::string&, bool (*)(Component*)) override {
+      return nullptr;
+    }
+    void* asset(const std::string&, const std::string&) override { return nullptr; }
+  } refs;
+  t->field("isTrigger")->read(box, true, refs);
+  t->field("size")->read(box, nlohmann::json::array({2, 0.1, 3}), refs);
+  t->field("center")->read(box, nlohmann::json::array({0, 1, 0}), refs);
+  EXPECT_TRUE(box->isTrigger);
+  EXPECT_EQ(box->size, (Vec3{2, 0.1f, 3}));
+  EXPECT_EQ(box->center, (Vec3{0, 1, 0}));
+  const TypeInfo* rb = Registry::global().find("Rigidbody");
+  ASSERT_NE(rb, nullptr);
+  for (const char* f : {"mass", "isKinematic", "useGravity", "drag", "centerOfMass", "velocity"})
+    EXPECT_NE(rb->field(f), nullptr) << f;
+  for (const char* type : {"SphereCollider", "CapsuleCollider", "MeshCollider", "GroundCollider"})
+    EXPECT_NE(Registry::global().find(type), nullptr) << type;
+  EXPECT_THROW(t->field("size")->read(box, "big", refs), FieldError);
+}
+
+TEST_F(PhysicsTest, MeshAndScaledShapesCollideWhereTheyAre) {
+  // A ramp as a triangle mesh, and a crate scaled up by its object.
+  GameObject* ramp = engine_->createObject("Ramp");
+  auto* mesh = ramp->addComponent<MeshCollider>();
+  mesh->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+  mesh->triangles = {0, 2, 1, 0, 3, 2, 0, 1, 7};  // the last one is broken and skipped
+  GameObject* crate = box("Crate", {0, 3, 0}, {1, 1, 1});
+  crate->transform().setLocalScale({2, 2, 2});
+  body(crate);
+  steps(150);
+  EXPECT_NEAR(crate->transform().position().y, 1.0f, 0.05f);
+  EXPECT_TRUE(log_.contains("names a vertex that does not exist"));
+}
+
+}  // namespace
+}  // namespace engine
