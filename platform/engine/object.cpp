@@ -14,11 +14,14 @@ std::atomic<std::uint64_t> gNextObjectId{1};
 
 // --- Transform -------------------------------------------------------------------------
 
+static Vec3 safeDiv(Vec3 a, Vec3 s) {
+  auto d = [](float v, float k) { return std::fabs(k) < 1e-12f ? 0.0f : v / k; };
+  return {d(a.x, s.x), d(a.y, s.y), d(a.z, s.z)};
+}
+
 Vec3 Transform::position() const {
   const GameObject* p = owner_.parent();
-  if (!p) return localPosition_;
-  const Transform& pt = p->transform();
-  return pt.position() + pt.rotation() * Vec3::scaled(pt.lossyScale(), localPosition_);
+  return p ? p->transform().transformPoint(localPosition_) : localPosition_;
 }
 
 Quat Transform::rotation() const {
@@ -33,19 +36,9 @@ Vec3 Transform::lossyScale() const {
   return Vec3::scaled(p->transform().lossyScale(), localScale_);
 }
 
-static Vec3 safeDiv(Vec3 a, Vec3 s) {
-  auto d = [](float v, float k) { return std::fabs(k) < 1e-12f ? 0.0f : v / k; };
-  return {d(a.x, s.x), d(a.y, s.y), d(a.z, s.z)};
-}
-
 void Transform::setPosition(Vec3 p) {
   const GameObject* par = owner_.parent();
-  if (!par) {
-    localPosition_ = p;
-    return;
-  }
-  const Transform& pt = par->transform();
-  localPosition_ = safeDiv(pt.rotation().inverse() * (p - pt.position()), pt.lossyScale());
+  localPosition_ = par ? par->transform().inverseTransformPoint(p) : p;
 }
 
 void Transform::setRotation(Quat q) {
@@ -58,12 +51,18 @@ void Transform::setRotation(Quat q) {
   localRotation_ = (par->transform().rotation().inverse() * q).normalized();
 }
 
+// Each level applies its own scale, rotation and offset in turn, so a non-uniform scale above a
+// rotated child comes out as the full matrix product would (a product of scales would not).
 Vec3 Transform::transformPoint(Vec3 local) const {
-  return position() + rotation() * Vec3::scaled(lossyScale(), local);
+  Vec3 v = localPosition_ + localRotation_ * Vec3::scaled(localScale_, local);
+  const GameObject* p = owner_.parent();
+  return p ? p->transform().transformPoint(v) : v;
 }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-  return safeDiv(rotation().inverse() * (world - position()), lossyScale());
+  const GameObject* p = owner_.parent();
+  Vec3 v = p ? p->transform().inverseTransformPoint(world) : world;
+  return safeDiv(localRotation_.inverse() * (v - localPosition_), localScale_);
 }
 
 // --- GameObject ------------------------------------------------------------------------
@@ -183,7 +182,8 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
   if (keepWorldPose) {
     transform_.setPosition(wp);
     transform_.setRotation(wr);
-    if (!parent_) transform_.setLocalScale(ws);
+    // Keep the size too (exact for uniform or axis-aligned scales, like lossyScale).
+    transform_.setLocalScale(parent_ ? safeDiv(ws, parent_->transform().lossyScale()) : ws);
   }
   if (engine_) engine_->refreshActivation(*this);
 }
