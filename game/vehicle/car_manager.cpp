@@ -1,0 +1,68 @@
+#include "game/vehicle/car_manager.h"
+
+#include <string>
+
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/prefs.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/render.h"
+
+namespace {
+// Devices at or below this many MB get the simple canopy.
+constexpr int kWindCanopyMinMemoryMB = 2048;
+}  // namespace
+
+CarManager::CarManager() {
+  setHooks(0);
+}
+
+void CarManager::Awake() {
+  instance = this;
+}
+
+void CarManager::OnDestroy() {
+  engine::releaseInstance(instance, this);
+}
+
+void CarManager::Start() {
+  SetVehicleMaterial();
+}
+
+void CarManager::SetVehicleMaterial() {
+  const std::string where = "CarManager on " + gameObject().path();
+  if (TukTuk_Top) {
+    bool roomy = engine::Device::systemMemoryMB() > kWindCanopyMinMemoryMB;
+    TukTuk_Top->setMaterial(roomy ? TopMaterialWind : TopMaterialSimple);
+  } else {
+    engine::log::warning(where + ": no TukTuk_Top renderer; canopy left as it is");
+  }
+
+  int vehicle =
+      engine::PreferenceStore::GetInt(_CURRENT_VEHICLE_PP, keys::defaults::kCurrentVehicle);
+  if (vehicle < 1 || static_cast<std::size_t>(vehicle) > Vehicle_Materials.size()) {
+    engine::log::warning(where + ": stored vehicle " + std::to_string(vehicle) + " is outside 1.." +
+                         std::to_string(Vehicle_Materials.size()) + "; body keeps its material");
+    return;
+  }
+  if (!Truck_MeshRenderer) {
+    engine::log::warning(where + ": no Truck_MeshRenderer; body left as it is");
+    return;
+  }
+  Truck_MeshRenderer->setMaterial(Vehicle_Materials[static_cast<std::size_t>(vehicle - 1)]);
+}
+
+static engine::TypeRegistrar<CarManager> regCarManager("CarManager", [](auto& t) {
+  using C = CarManager;
+  t.staticField("_CURRENT_VEHICLE_PP", &C::_CURRENT_VEHICLE_PP)
+      .field("PlayerMoneyParticles", &C::PlayerMoneyParticles)
+      .field("PlayerRigidBody", &C::PlayerRigidBody)
+      .field("Vehicle_Materials", &C::Vehicle_Materials)
+      .field("TopMaterialWind", &C::TopMaterialWind)
+      .field("TopMaterialSimple", &C::TopMaterialSimple)
+      .field("TukTuk_Top", &C::TukTuk_Top)
+      .field("Truck_MeshRenderer", &C::Truck_MeshRenderer)
+      .op("SetVehicleMaterial", &C::SetVehicleMaterial);
+});

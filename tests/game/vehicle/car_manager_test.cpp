@@ -1,0 +1,82 @@
+#include "game/vehicle/car_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/engine/device.h"
+#include "platform/engine/prefs.h"
+#include "platform/engine/render.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+class CarManagerTest : public game_testing::GameTest {
+ protected:
+  // The tuk-tuk as the gameplay scene has it: canopy and body renderers with the scene's own
+  // materials, three body materials.
+  CarManager* build() {
+    auto* car = make("TukTuk");
+    auto* top = car->createChild("Top")->addComponent<engine::MeshRenderer>();
+    auto* body = car->createChild("Body")->addComponent<engine::MeshRenderer>();
+    top->sharedMaterial = &sceneTop;
+    body->sharedMaterial = &sceneBody;
+    auto* cm = car->addComponent<CarManager>();
+    cm->TukTuk_Top = top;
+    cm->Truck_MeshRenderer = body;
+    cm->TopMaterialWind = &wind;
+    cm->TopMaterialSimple = &simple;
+    cm->Vehicle_Materials = {&red, &blue, &green};
+    return cm;
+  }
+  engine::Material* canopy(CarManager* cm) { return cm->TukTuk_Top->currentMaterial(); }
+  engine::Material* bodyOf(CarManager* cm) { return cm->Truck_MeshRenderer->currentMaterial(); }
+
+  engine::Material sceneTop{.name = "SceneTop"}, sceneBody{.name = "SceneBody"};
+  engine::Material wind{.name = "Wind"}, simple{.name = "Simple"};
+  engine::Material red{.name = "Red"}, blue{.name = "Blue"}, green{.name = "Green"};
+};
+
+TEST_F(CarManagerTest, CanopyFollowsMemoryWithTheWindVariantAbove2048MB) {
+  struct Case {
+    int mb;
+    const char* canopy;
+  };
+  for (Case c :
+       {Case{1024, "Simple"}, Case{2048, "Simple"}, Case{2049, "Wind"}, Case{8192, "Wind"}}) {
+    engine::Device::overrideMemory(c.mb);
+    CarManager* cm = build();
+    runFrames(1);
+    EXPECT_EQ(canopy(cm)->name, c.canopy) << c.mb << " MB";
+    EXPECT_EQ(CarManager::instance, cm);
+  }
+}
+
+TEST_F(CarManagerTest, BodyUsesTheStoredVehicleNumberMinusOne) {
+  struct Case {
+    std::optional<int> stored;
+    const char* body;
+  };
+  for (Case c : {Case{std::nullopt, "Red"}, Case{1, "Red"}, Case{2, "Blue"}, Case{3, "Green"}}) {
+    engine::PreferenceStore::use(nullptr);
+    if (c.stored) engine::PreferenceStore::SetInt("CurrentVehicle", *c.stored);
+    CarManager* cm = build();
+    runFrames(1);
+    EXPECT_EQ(bodyOf(cm)->name, c.body) << c.stored.value_or(-99);
+  }
+}
+
+TEST_F(CarManagerTest, VehicleNumberOutsideTheListKeepsTheSceneBodyButSetsTheCanopy) {
+  engine::Device::overrideMemory(4096);
+  for (int stored : {0, 4, -1, 1000}) {
+    log_.clear();
+    engine::PreferenceStore::SetInt("CurrentVehicle", stored);
+    CarManager* cm = build();
+    runFrames(1);
+    EXPECT_EQ(bodyOf(cm)->name, "SceneBody") << stored;
+    EXPECT_EQ(canopy(cm)->name, "Wind") << stored;
+    EXPECT_TRUE(warned("stored vehicle " + std::to_string(stored))) << stored;
+  }
+}
+
+}  // namespace
