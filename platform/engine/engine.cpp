@@ -470,12 +470,15 @@ bool Engine::loadSceneNow(int buildIndex, std::string* error) {
     return false;
   }
   unloadScene();
+  // The new scene is the active one while its objects are created (an Awake may ask).
+  int previous = activeScene_;
+  activeScene_ = buildIndex;
   std::string err;
   if (!sceneSource_(buildIndex, *this, &err)) {
+    activeScene_ = previous;
     if (error) *error = "scene " + std::to_string(buildIndex) + " failed to load: " + err;
     return false;
   }
-  activeScene_ = buildIndex;
   if (onSceneLoaded) onSceneLoaded(buildIndex);
   return true;
 }
