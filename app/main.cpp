@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "app/runner.h"
+#ifdef TT_HAVE_DESKTOP
+#include "app/desktop_main.h"
+#endif
 #include "platform/engine/assets.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +36,9 @@ int main(int argc, char** argv) {
   }
   if (opts.validate) return app::runValidate(opts);
   if (opts.headless) return app::runHeadless(opts);
+#ifdef TT_HAVE_DESKTOP
+  return app::runDesktop(opts);
+#endif
 
   // The window.
   std::cerr << "tuktuk: the game window is not built yet";

@@ -26,7 +26,8 @@ ShaderProgram::~ShaderProgram() {
   if (id_) glDeleteProgram(id_);
 }
 
-bool ShaderProgram::build(const std::string& name, const char* vs, const char* fs, std::string* error) {
+bool ShaderProgram::build(const std::string& name, const char* vs, const char* fs,
+                          std::string* error) {
   std::string log;
   GLuint v = compile(GL_VERTEX_SHADER, vs, &log);
   GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, &log) : 0;
@@ -76,7 +77,9 @@ GLuint makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat,
   return t;
 }
 
-Framebuffer::~Framebuffer() { release(); }
+Framebuffer::~Framebuffer() {
+  release();
+}
 
 void Framebuffer::release() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
@@ -130,12 +133,23 @@ std::string glErrors() {
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
     if (!out.empty()) out += ", ";
     switch (e) {
-      case GL_INVALID_ENUM: out += "GL_INVALID_ENUM"; break;
-      case GL_INVALID_VALUE: out += "GL_INVALID_VALUE"; break;
-      case GL_INVALID_OPERATION: out += "GL_INVALID_OPERATION"; break;
-      case GL_OUT_OF_MEMORY: out += "GL_OUT_OF_MEMORY"; break;
-      case GL_INVALID_FRAMEBUFFER_OPERATION: out += "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
-      default: out += "GL error " + std::to_string(e);
+      case GL_INVALID_ENUM:
+        out += "GL_INVALID_ENUM";
+        break;
+      case GL_INVALID_VALUE:
+        out += "GL_INVALID_VALUE";
+        break;
+      case GL_INVALID_OPERATION:
+        out += "GL_INVALID_OPERATION";
+        break;
+      case GL_OUT_OF_MEMORY:
+        out += "GL_OUT_OF_MEMORY";
+        break;
+      case GL_INVALID_FRAMEBUFFER_OPERATION:
+        out += "GL_INVALID_FRAMEBUFFER_OPERATION";
+        break;
+      default:
+        out += "GL error " + std::to_string(e);
     }
     if (out.size() > 200) break;
   }

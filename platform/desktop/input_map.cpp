@@ -128,7 +128,9 @@ void SteeringWheel::drag(float angle) {
   lastAngle_ = angle;
 }
 
-void SteeringWheel::release() { held_ = false; }
+void SteeringWheel::release() {
+  held_ = false;
+}
 
 void SteeringWheel::update(float dt) {
   if (held_ || dt <= 0) return;
@@ -163,21 +165,49 @@ DriveInputs combine(const DriveInputs& a, const DriveInputs& b) {
 }
 
 std::string_view keyName(Key k) {
-  static constexpr std::string_view kNames[] = {"W",     "A",    "S",    "D",      "Up",
-                                                "Down",  "Left", "Right", "Space", "H",
-                                                "Escape", "F11", "Enter", "Alt"};
+  static constexpr std::string_view kNames[] = {"W",      "A",    "S",     "D",     "Up",
+                                                "Down",   "Left", "Right", "Space", "H",
+                                                "Escape", "F11",  "Enter", "Alt"};
   auto i = static_cast<std::size_t>(k);
   return i < std::size(kNames) ? kNames[i] : "?";
 }
 
 std::string_view actionName(Action a) {
   switch (a) {
-    case Action::None: return "none";
-    case Action::Horn: return "horn";
-    case Action::Pause: return "pause";
-    case Action::ToggleFullscreen: return "fullscreen";
+    case Action::None:
+      return "none";
+    case Action::Horn:
+      return "horn";
+    case Action::Pause:
+      return "pause";
+    case Action::ToggleFullscreen:
+      return "fullscreen";
   }
   return "?";
+}
+
+}  // namespace desktop
+
+namespace desktop {
+
+VehicleCommand ReverseLatch::apply(const DriveInputs& in, float speedKmh) {
+  VehicleCommand c;
+  c.steer = std::clamp(in.steer, -1.0f, 1.0f);
+  c.handbrake = in.handbrake;
+  bool brakeOnly = in.brake > 0 && in.throttle <= 0;
+  if (!brakeOnly) {
+    reversing_ = false;
+    c.throttle = std::clamp(in.throttle, 0.0f, 1.0f);
+    c.brake = std::clamp(in.brake, 0.0f, 1.0f);
+    return c;
+  }
+  if (!reversing_ && speedKmh < kReverseBelowKmh) reversing_ = true;
+  if (reversing_) {
+    c.throttle = -std::clamp(in.brake, 0.0f, 1.0f);
+  } else {
+    c.brake = std::clamp(in.brake, 0.0f, 1.0f);
+  }
+  return c;
 }
 
 }  // namespace desktop

@@ -149,3 +149,29 @@ std::string_view keyName(Key k);
 std::string_view actionName(Action a);
 
 }  // namespace desktop
+
+namespace desktop {
+
+// What the vehicle controller is given. Its throttle below 0 reverses, so "brake" held at a
+// standstill turns into reverse throttle until the key (or pedal) is let go.
+struct VehicleCommand {
+  float throttle = 0;  // -1..1
+  float brake = 0;     // 0..1
+  float steer = 0;     // -1..1
+  bool handbrake = false;
+  bool operator==(const VehicleCommand&) const = default;
+};
+
+// Below this speed (km/h) the brake pedal starts reversing.
+constexpr float kReverseBelowKmh = 1.0f;
+
+class ReverseLatch {
+ public:
+  VehicleCommand apply(const DriveInputs& in, float speedKmh);
+  bool reversing() const { return reversing_; }
+
+ private:
+  bool reversing_ = false;
+};
+
+}  // namespace desktop

@@ -93,7 +93,8 @@ Vec3 Mat4::transformVector(Vec3 v) const {
 
 std::array<float, 4> Mat4::clip(Vec3 p) const {
   std::array<float, 4> r{};
-  for (int i = 0; i < 4; ++i) r[static_cast<std::size_t>(i)] = at(i, 0) * p.x + at(i, 1) * p.y + at(i, 2) * p.z + at(i, 3);
+  for (int i = 0; i < 4; ++i)
+    r[static_cast<std::size_t>(i)] = at(i, 0) * p.x + at(i, 1) * p.y + at(i, 2) * p.z + at(i, 3);
   return r;
 }
 

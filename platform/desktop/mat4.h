@@ -27,7 +27,7 @@ struct Mat4 {
   static Mat4 ortho(float left, float right, float bottom, float top, float nearZ, float farZ);
 
   Mat4 operator*(const Mat4& o) const;
-  engine::Vec3 transformPoint(engine::Vec3 p) const;  // w = 1, no divide
+  engine::Vec3 transformPoint(engine::Vec3 p) const;   // w = 1, no divide
   engine::Vec3 transformVector(engine::Vec3 v) const;  // w = 0
   // Clip coordinates of a point (x, y, z, w).
   std::array<float, 4> clip(engine::Vec3 p) const;

@@ -14,7 +14,7 @@ namespace desktop {
 namespace {
 // More than this many voices at once is a runaway loop, not a soundscape.
 constexpr std::size_t kMaxVoices = 64;
-}
+}  // namespace
 
 OpenAlAudio::OpenAlAudio() = default;
 
@@ -110,7 +110,8 @@ void OpenAlAudio::apply(Voice& v) {
   alSourcef(v.id, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
 }
 
-void OpenAlAudio::play(engine::AudioSource& source, const engine::AudioClip& clip, bool oneShot, float volume) {
+void OpenAlAudio::play(engine::AudioSource& source, const engine::AudioClip& clip, bool oneShot,
+                       float volume) {
   if (!context_) return;
   unsigned buf = bufferFor(clip);
   if (!buf) return;
@@ -141,7 +142,9 @@ void OpenAlAudio::sourceChanged(engine::AudioSource& source) {
     if (v.owner == &source) apply(v);
 }
 
-void OpenAlAudio::sourceRemoved(engine::AudioSource& source) { stop(source); }
+void OpenAlAudio::sourceRemoved(engine::AudioSource& source) {
+  stop(source);
+}
 
 void OpenAlAudio::update() {
   if (!context_) return;

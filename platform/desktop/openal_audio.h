@@ -32,7 +32,8 @@ class OpenAlAudio : public engine::AudioBackend {
   // Once per frame: follows the listener volume and returns finished one-shot voices.
   void update();
 
-  void play(engine::AudioSource& source, const engine::AudioClip& clip, bool oneShot, float volume) override;
+  void play(engine::AudioSource& source, const engine::AudioClip& clip, bool oneShot,
+            float volume) override;
   void stop(engine::AudioSource& source) override;
   void sourceChanged(engine::AudioSource& source) override;
   void sourceRemoved(engine::AudioSource& source) override;

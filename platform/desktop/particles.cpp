@@ -26,7 +26,8 @@ float ParticleField::random01() {
   return static_cast<float>((rng_ * 2685821657736338717ull) >> 40) / static_cast<float>(1 << 24);
 }
 
-void ParticleField::emit(Emitter& em, const engine::ParticleSystem& ps, Vec3 position, Vec3 forward) {
+void ParticleField::emit(Emitter& em, const engine::ParticleSystem& ps, Vec3 position,
+                         Vec3 forward) {
   if (em.particles.size() >= kMaxPerSystem) return;
   // A 25-degree cone round the emitter's forward axis.
   Vec3 f = forward.normalized();

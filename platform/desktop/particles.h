@@ -45,7 +45,8 @@ class ParticleField {
   // or hidden lose their particles.
   void update(engine::Engine& engine, float dt);
   // One system on its own (tests): the emitter sits at `position` facing `forward`.
-  void step(const engine::ParticleSystem& ps, engine::Vec3 position, engine::Vec3 forward, float dt);
+  void step(const engine::ParticleSystem& ps, engine::Vec3 position, engine::Vec3 forward,
+            float dt);
 
   const std::vector<Particle>& particlesOf(const engine::ParticleSystem* ps) const;
   // Every live particle, for drawing.
@@ -64,7 +65,8 @@ class ParticleField {
     float carry = 0;  // fractional particles owed by the rate
     bool seen = false;
   };
-  void emit(Emitter& em, const engine::ParticleSystem& ps, engine::Vec3 position, engine::Vec3 forward);
+  void emit(Emitter& em, const engine::ParticleSystem& ps, engine::Vec3 position,
+            engine::Vec3 forward);
   float random01();
 
   std::unordered_map<const engine::ParticleSystem*, Emitter> emitters_;

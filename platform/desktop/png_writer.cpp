@@ -33,7 +33,8 @@ bool writePng(const std::string& path, const Image8& image, std::string* error) 
     if (ec) return fail("cannot create its folder (" + ec.message() + ")");
   }
   errno = 0;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
+                      image.width * 4))
     return fail(errno ? std::strerror(errno) : "cannot be written");
   return true;
 }

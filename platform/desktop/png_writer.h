@@ -14,7 +14,8 @@ struct Image8 {
   // Pixel at (x, y) counted from the top-left corner.
   const std::uint8_t* at(int x, int y) const {
     return rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(x)) * 4;
+                          static_cast<std::size_t>(x)) *
+                             4;
   }
 };
 

@@ -12,9 +12,15 @@ constexpr float kPi = 3.14159265358979323846f;
 struct V3 {
   float x, y, z;
 };
-V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 crossV(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dotV(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 sub(V3 a, V3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 crossV(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dotV(V3 a, V3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 V3 norm(V3 a) {
   float l = std::sqrt(dotV(a, a));
   return l > 0 ? V3{a.x / l, a.y / l, a.z / l} : a;
@@ -210,12 +216,18 @@ MeshData quad() {
 
 MeshData build(Primitive p) {
   switch (p) {
-    case Primitive::Box: return box();
-    case Primitive::Sphere: return sphere();
-    case Primitive::Cylinder: return cylinder();
-    case Primitive::Capsule: return capsule();
-    case Primitive::Wedge: return wedge();
-    case Primitive::Plane: return plane();
+    case Primitive::Box:
+      return box();
+    case Primitive::Sphere:
+      return sphere();
+    case Primitive::Cylinder:
+      return cylinder();
+    case Primitive::Capsule:
+      return capsule();
+    case Primitive::Wedge:
+      return wedge();
+    case Primitive::Plane:
+      return plane();
   }
   return box();
 }

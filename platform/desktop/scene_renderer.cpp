@@ -224,7 +224,8 @@ bool SceneRenderer::init(std::string* error) {
   // Particles: one quad, instanced with position+size and colour.
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
-  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  0.5f,
+                           -0.5f, -0.5f, 0.5f, 0.5f,  -0.5f, 0.5f};
   glGenBuffers(1, &particleQuadVbo_);
   glBindBuffer(GL_ARRAY_BUFFER, particleQuadVbo_);
   glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
@@ -263,15 +264,19 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
                data.vertices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, px)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, px)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, nx)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, nx)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, u)));
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(unsigned)),
-               data.indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(data.indices.size() * sizeof(unsigned)), data.indices.data(),
+               GL_STATIC_DRAW);
   g.indexCount = static_cast<GLsizei>(data.indices.size());
   // The per-instance attributes come from the shared instance buffer, pointed at per batch.
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -292,11 +297,21 @@ int SceneRenderer::meshFor(const std::string& name, const Vec3& scale) {
   }
   int key = kMeshBox;
   switch (p) {
-    case Primitive::Box: key = kMeshBox; break;
-    case Primitive::Sphere: key = kMeshSphere; break;
-    case Primitive::Cylinder: key = kMeshCylinder; break;
-    case Primitive::Wedge: key = kMeshWedge; break;
-    case Primitive::Plane: key = kMeshPlane; break;
+    case Primitive::Box:
+      key = kMeshBox;
+      break;
+    case Primitive::Sphere:
+      key = kMeshSphere;
+      break;
+    case Primitive::Cylinder:
+      key = kMeshCylinder;
+      break;
+    case Primitive::Wedge:
+      key = kMeshWedge;
+      break;
+    case Primitive::Plane:
+      key = kMeshPlane;
+      break;
     case Primitive::Capsule: {
       float w = std::max(std::fabs(scale.x), std::fabs(scale.z));
       float ratio = w > 1e-6f ? std::fabs(scale.y) / w : 1.0f;
@@ -372,7 +387,8 @@ void SceneRenderer::fillInstance(Instance& inst, const Mat4& world, const engine
   inst.params2[3] = 0;
 }
 
-void SceneRenderer::walk(const engine::GameObject& obj, const Mat4& parent, const engine::Camera& cam) {
+void SceneRenderer::walk(const engine::GameObject& obj, const Mat4& parent,
+                         const engine::Camera& cam) {
   if (!obj.activeSelf() || obj.destroyed()) return;
   const engine::Transform& t = obj.transform();
   Mat4 world = parent * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
@@ -426,19 +442,22 @@ void SceneRenderer::setInstanceAttributes(std::size_t byteOffset) {
   const GLsizei stride = sizeof(Instance);
   auto at = [&](std::size_t off) { return reinterpret_cast<void*>(byteOffset + off); };
   for (GLuint i = 0; i < 4; ++i)
-    glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + i * 16));
+    glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, model) + i * 16));
   glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
   glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, params)));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, params2)));
 }
 
-void SceneRenderer::drawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool shadowPass) {
+void SceneRenderer::drawBatches(const std::map<BatchKey, std::vector<Instance>>& batches,
+                                bool shadowPass) {
   std::size_t total = 0;
   for (auto& [k, v] : batches) total += v.size();
   if (total == 0) return;
   // One upload for the whole pass, then each batch points its attributes at its slice.
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(Instance)), nullptr,
+               GL_STREAM_DRAW);
   std::size_t offset = 0;
   std::vector<std::size_t> offsets;
   offsets.reserve(batches.size());
@@ -455,7 +474,9 @@ void SceneRenderer::drawBatches(const std::map<BatchKey, std::vector<Instance>>&
     setInstanceAttributes(offsets[i++]);
     if (!shadowPass) {
       glBindTexture(GL_TEXTURE_2D, k.texture);
-      glFrontFace(k.mirrored ? GL_CW : GL_CCW);
+      // The view flips Z (left-handed world, right-handed GL), which turns outward-facing
+      // counter-clockwise triangles clockwise on screen; a mirrored object flips them back.
+      glFrontFace(k.mirrored ? GL_CCW : GL_CW);
     }
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(v.size()));
@@ -470,7 +491,8 @@ bool SceneRenderer::setupShadows(engine::Engine&, Vec3, Vec3, Mat4* lightVP) {
   if (!shadowFbo_ || shadowSize_ != size) {
     if (!shadowTex_) glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     // Nearest filtering keeps the edges hard; the soft mode averages four taps itself.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -502,7 +524,9 @@ bool SceneRenderer::setupShadows(engine::Engine&, Vec3, Vec3, Mat4* lightVP) {
   return true;
 }
 
-void SceneRenderer::updateParticles(engine::Engine& engine, float dt) { particles_.update(engine, dt); }
+void SceneRenderer::updateParticles(engine::Engine& engine, float dt) {
+  particles_.update(engine, dt);
+}
 
 void SceneRenderer::drawParticles(const Mat4& viewProj, Vec3 right, Vec3 up, Vec3 eye, Color fog,
                                   float fogStart, float fogEnd) {
@@ -511,8 +535,8 @@ void SceneRenderer::drawParticles(const Mat4& viewProj, Vec3 right, Vec3 up, Vec
   particles_.forEach([&](const Particle& p) {
     ParticleLook l = lookOf(p);
     if (l.color.a <= 0.002f || l.size <= 0) return;
-    data.insert(data.end(), {l.position.x, l.position.y, l.position.z, l.size, l.color.r,
-                             l.color.g, l.color.b, l.color.a});
+    data.insert(data.end(), {l.position.x, l.position.y, l.position.z, l.size, l.color.r, l.color.g,
+                             l.color.b, l.color.a});
   });
   if (data.empty()) return;
   stats_.particles = static_cast<int>(data.size() / 8);
@@ -526,7 +550,8 @@ void SceneRenderer::drawParticles(const Mat4& viewProj, Vec3 right, Vec3 up, Vec
   glUniform1i(particle_.uniform("uFogOn"), settings_.fog ? 1 : 0);
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+               GL_STREAM_DRAW);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -561,7 +586,8 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   float nearZ = std::max(0.01f, cam->nearClipPlane);
   float farZ = std::max(nearZ + 0.001f, cam->farClipPlane);
   Mat4 view = viewMatrix(eye_, rot);
-  Mat4 proj = Mat4::perspective(std::clamp(cam->fieldOfView, 1.0f, 179.0f), cam->aspect, nearZ, farZ);
+  Mat4 proj =
+      Mat4::perspective(std::clamp(cam->fieldOfView, 1.0f, 179.0f), cam->aspect, nearZ, farZ);
   Mat4 viewProj = proj * view;
   view_ = {true, view, proj, eye_, farZ};
 
@@ -585,9 +611,9 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   float t = static_cast<float>(engine.time().gameTime());
   Mat4 lightVP;
   int shadowMode = 0;
+  GLint prevFbo = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
   if (sunShadows_ && !casters_.empty() && setupShadows(engine, eye_, forward, &lightVP)) {
-    GLint prevFbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, shadowSize_, shadowSize_);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -605,6 +631,8 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
     shadowMode = mode == engine::QualitySettings::Shadows::HardOnly ? 1 : 2;
     stats_.shadows = true;
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+  glViewport(0, 0, width, height);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -617,7 +645,8 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   glUniform1i(lit_.uniform("uTex"), 0);
   glUniform1i(lit_.uniform("uShadow"), 1);
   glUniform1i(lit_.uniform("uShadowMode"), shadowMode);
-  glUniform1f(lit_.uniform("uShadowTexel"), shadowSize_ ? 1.0f / static_cast<float>(shadowSize_) : 0.0f);
+  glUniform1f(lit_.uniform("uShadowTexel"),
+              shadowSize_ ? 1.0f / static_cast<float>(shadowSize_) : 0.0f);
   glUniform3f(lit_.uniform("uSunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
   glUniform3f(lit_.uniform("uSunColor"), sunColor_.r, sunColor_.g, sunColor_.b);
   const Color& as = settings_.ambientSky;

@@ -12,18 +12,23 @@ namespace {
 constexpr int kSize = 128;
 
 std::uint32_t hash2(int x, int y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
   h = (h ^ (h >> 13)) * 1274126177u;
   return h ^ (h >> 16);
 }
-float rnd(int x, int y) { return static_cast<float>(hash2(x, y) & 0xFFFF) / 65535.0f; }
+float rnd(int x, int y) {
+  return static_cast<float>(hash2(x, y) & 0xFFFF) / 65535.0f;
+}
 
 // Value noise that wraps at `period` cells.
 float smoothNoise(float u, float v, int period) {
   float x = u * period, y = v * period;
   int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
   float fx = x - x0, fy = y - y0;
-  auto at = [&](int i, int j) { return rnd(((i % period) + period) % period, ((j % period) + period) % period); };
+  auto at = [&](int i, int j) {
+    return rnd(((i % period) + period) % period, ((j % period) + period) % period);
+  };
   float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
   float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
@@ -55,7 +60,8 @@ struct Entry {
 
 const std::vector<Entry>& table() {
   static const std::vector<Entry> t = {
-      {"stripes", [](float u, float v, int, int) { return std::fmod(u + v, 0.25f) < 0.125f ? 1.0f : 0.82f; }},
+      {"stripes",
+       [](float u, float v, int, int) { return std::fmod(u + v, 0.25f) < 0.125f ? 1.0f : 0.82f; }},
       {"checker",
        [](float u, float v, int, int) {
          return ((static_cast<int>(u * 4) + static_cast<int>(v * 4)) & 1) ? 1.0f : 0.55f;
@@ -89,10 +95,8 @@ const std::vector<Entry>& table() {
          if (!glass) return 1.0f;
          return (cu > 0.48f && cu < 0.52f) ? 0.9f : 0.38f;
        }},
-      {"grass",
-       [](float u, float v, int x, int y) {
-         return 0.78f + 0.14f * smoothNoise(u, v, 8) + 0.08f * rnd(x, y);
-       }},
+      {"grass", [](float u, float v, int x,
+                   int y) { return 0.78f + 0.14f * smoothNoise(u, v, 8) + 0.08f * rnd(x, y); }},
       {"noise", [](float u, float v, int, int) { return 0.7f + 0.3f * smoothNoise(u, v, 16); }},
       {"wood",
        [](float u, float v, int, int) {

@@ -26,7 +26,9 @@ std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
-bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool has(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
 }  // namespace
 
 ShapeStyle spriteShape(const std::string& sprite, float width, float height) {
@@ -54,7 +56,8 @@ ShapeStyle spriteShape(const std::string& sprite, float width, float height) {
 Color buttonTint(Color base, bool pressed, bool interactable) {
   if (!interactable) {
     float g = (base.r + base.g + base.b) / 3.0f;
-    return {g * 0.8f + base.r * 0.2f, g * 0.8f + base.g * 0.2f, g * 0.8f + base.b * 0.2f, base.a * 0.5f};
+    return {g * 0.8f + base.r * 0.2f, g * 0.8f + base.g * 0.2f, g * 0.8f + base.b * 0.2f,
+            base.a * 0.5f};
   }
   if (pressed) return {base.r * 0.7f, base.g * 0.7f, base.b * 0.7f, base.a};
   return base;
@@ -64,7 +67,8 @@ GLuint UiPainter::spriteTexture(const std::string& name) {
   auto it = sprites_.find(name);
   if (it != sprites_.end()) return it->second;
   GLuint tex = 0;
-  if (!name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
+  if (!name.empty() && name.find('/') == std::string::npos &&
+      name.find("..") == std::string::npos) {
     std::string file = engine::contentRoot() + "/sprites/" + name + ".png";
     if (std::filesystem::exists(file)) {
       int w = 0, h = 0, n = 0;
@@ -96,7 +100,8 @@ void UiPainter::drawSlider(UiRenderer& ui, const engine::Slider& s, const Rect& 
   circle.shape = Shape::Ellipse;
   Rect k{r.x + r.w * t - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
   ui.rect(k, {0.1f, 0.1f, 0.1f, 0.5f}, circle);
-  ui.rect({k.x + knob * 0.08f, k.y + knob * 0.08f, knob * 0.84f, knob * 0.84f}, {dim, dim, dim, 1}, circle);
+  ui.rect({k.x + knob * 0.08f, k.y + knob * 0.08f, knob * 0.84f, knob * 0.84f}, {dim, dim, dim, 1},
+          circle);
 }
 
 void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
@@ -119,24 +124,70 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     if (st.texture) st.shape = Shape::Rect;
     if (img->filled) {
       switch (img->fillMethod) {
-        case engine::Image::FillMethod::Horizontal: st.fill = Fill::Horizontal; break;
-        case engine::Image::FillMethod::Vertical: st.fill = Fill::Vertical; break;
-        case engine::Image::FillMethod::Radial360: st.fill = Fill::Radial; break;
+        case engine::Image::FillMethod::Horizontal:
+          st.fill = Fill::Horizontal;
+          break;
+        case engine::Image::FillMethod::Vertical:
+          st.fill = Fill::Vertical;
+          break;
+        case engine::Image::FillMethod::Radial360:
+          st.fill = Fill::Radial;
+          break;
       }
       st.fillAmount = img->fillAmount();
     }
     ui.rect(px, c, st);
   }
-  if (const auto* sl = obj.getComponent<engine::Slider>(); sl && sl->enabled()) drawSlider(ui, *sl, px);
+  if (const auto* sl = obj.getComponent<engine::Slider>(); sl && sl->enabled())
+    drawSlider(ui, *sl, px);
   if (const auto* tx = obj.getComponent<engine::Text>(); tx && tx->enabled() && !tx->text.empty()) {
     int size = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale));
     Color base = tx->color;
     if (button && !button->interactable) base.a *= 0.5f;
-    std::vector<engine::TextRun> runs = tx->richText ? engine::parseRichText(tx->text, base)
-                                                     : std::vector<engine::TextRun>{{tx->text, base, false}};
+    std::vector<engine::TextRun> runs = tx->richText
+                                            ? engine::parseRichText(tx->text, base)
+                                            : std::vector<engine::TextRun>{{tx->text, base, false}};
     ui.text(runs, px, size, tx->alignment);
   }
   for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false);
+}
+
+namespace {
+void findSlider(const engine::GameObject& obj, const Rect& parent, float scale, bool isCanvas,
+                engine::Vec2 p, engine::Slider** best, Rect* bestRect) {
+  if (!obj.activeSelf() || obj.destroyed()) return;
+  Rect r = parent;
+  if (!isCanvas)
+    if (const auto* rt = obj.getComponent<engine::RectTransform>()) r = rt->rectIn(parent);
+  Rect px{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+  if (auto* s = obj.getComponent<engine::Slider>();
+      s && s->enabled() && s->interactable && px.contains(p)) {
+    *best = s;
+    *bestRect = px;
+  }
+  for (const auto& ch : obj.children()) findSlider(*ch, r, scale, false, p, best, bestRect);
+}
+}  // namespace
+
+engine::Slider* hitTestSlider(engine::Engine& engine, engine::Vec2 p, float w, float h,
+                              Rect* rect) {
+  std::vector<engine::Canvas*> canvases = engine.findObjectsOfType<engine::Canvas>(false);
+  std::erase_if(canvases, [](engine::Canvas* c) {
+    for (auto* o = c->gameObject().parent(); o; o = o->parent())
+      if (o->getComponent<engine::Canvas>()) return true;
+    return false;
+  });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+  engine::Slider* best = nullptr;
+  Rect bestRect{};
+  for (engine::Canvas* c : canvases) {
+    engine::Vec2 size = c->canvasSize(w, h);
+    findSlider(c->gameObject(), {0, 0, size.x, size.y}, c->scaleFactor(w, h), true, p, &best,
+               &bestRect);
+  }
+  if (best && rect) *rect = bestRect;
+  return best;
 }
 
 void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {

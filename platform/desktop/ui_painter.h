@@ -30,6 +30,11 @@ ShapeStyle spriteShape(const std::string& sprite, float width, float height);
 // How a button's own image is tinted: pressed darker, not interactable greyed and faded.
 engine::Color buttonTint(engine::Color base, bool pressed, bool interactable);
 
+// The top-most shown, interactable slider under a screen point (with its screen rectangle), or
+// nullptr. Sliders follow a drag along their width.
+engine::Slider* hitTestSlider(engine::Engine& engine, engine::Vec2 p, float w, float h,
+                              engine::Rect* rect);
+
 class UiPainter {
  public:
   // The button the pointer holds down (drawn pressed until it lets go).

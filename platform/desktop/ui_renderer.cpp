@@ -101,7 +101,8 @@ bool UiRenderer::init(const std::string& fontFile, std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                        reinterpret_cast<void*>(2 * sizeof(float)));
   glBindVertexArray(0);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = makeTexture(1, 1, white, false, false);
@@ -191,7 +192,9 @@ void UiRenderer::clip(const Rect& r) {
             static_cast<GLsizei>(std::ceil(r.w)), static_cast<GLsizei>(std::ceil(r.h)));
 }
 
-void UiRenderer::clearClip() { glDisable(GL_SCISSOR_TEST); }
+void UiRenderer::clearClip() {
+  glDisable(GL_SCISSOR_TEST);
+}
 
 TTF_Font* UiRenderer::font(int px) {
   px = std::clamp(px, 4, 256);
@@ -200,7 +203,8 @@ TTF_Font* UiRenderer::font(int px) {
   if (!fontReady_) return nullptr;
   TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), px);
   if (!f) {
-    engine::log::warning("UI: " + fontFile_ + " at " + std::to_string(px) + " px: " + TTF_GetError());
+    engine::log::warning("UI: " + fontFile_ + " at " + std::to_string(px) +
+                         " px: " + TTF_GetError());
     return nullptr;
   }
   fonts_[px] = f;
@@ -241,7 +245,8 @@ const UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px
   SDL_LockSurface(rgba);
   for (int y = 0; y < t.h; ++y)
     std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                static_cast<std::size_t>(t.w) * 4, px8.data() + static_cast<std::size_t>(y) * t.w * 4);
+                static_cast<std::size_t>(t.w) * 4,
+                px8.data() + static_cast<std::size_t>(y) * t.w * 4);
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
   t.texture = makeTexture(t.w, t.h, px8.data(), false, false);
@@ -250,7 +255,8 @@ const UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px
   return &(texts_[key] = t);
 }
 
-void UiRenderer::text(const std::vector<engine::TextRun>& runs, const Rect& box, int px, int alignment) {
+void UiRenderer::text(const std::vector<engine::TextRun>& runs, const Rect& box, int px,
+                      int alignment) {
   if (px <= 0 || runs.empty()) return;
   float lh = lineHeight(px);
   TextLayout layout = layoutText(runs, box.w, box.h, alignment, lh,

@@ -28,12 +28,12 @@ enum class Fill : int { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
 
 struct ShapeStyle {
   Shape shape = Shape::Rect;
-  float radius = 0;      // corners of Rounded, in pixels
-  float thickness = 0;   // Ring, in pixels
-  int direction = 0;     // Triangle points 0 up, 1 right, 2 down, 3 left
+  float radius = 0;     // corners of Rounded, in pixels
+  float thickness = 0;  // Ring, in pixels
+  int direction = 0;    // Triangle points 0 up, 1 right, 2 down, 3 left
   Fill fill = Fill::None;
   float fillAmount = 1;
-  GLuint texture = 0;    // multiplied in when set
+  GLuint texture = 0;  // multiplied in when set
 };
 
 class UiRenderer {

@@ -50,9 +50,10 @@ bool decodeWav(const std::vector<std::uint8_t>& b, WavData* out, std::string* er
       haveFmt = true;
     } else if (std::memcmp(id, "data", 4) == 0) {
       if (!haveFmt) return fail("data chunk before the fmt chunk");
-      if (format != 1 && format != 3) return fail("encoding " + std::to_string(format) +
-                                                  " is neither PCM nor IEEE float");
-      if (channels < 1 || channels > 2) return fail(std::to_string(channels) + " channels (1 or 2 expected)");
+      if (format != 1 && format != 3)
+        return fail("encoding " + std::to_string(format) + " is neither PCM nor IEEE float");
+      if (channels < 1 || channels > 2)
+        return fail(std::to_string(channels) + " channels (1 or 2 expected)");
       if (rate == 0 || rate > 384000) return fail("bad sample rate " + std::to_string(rate));
       bool ok = (format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
                 (format == 3 && bits == 32);
@@ -81,7 +82,8 @@ bool decodeWav(const std::vector<std::uint8_t>& b, WavData* out, std::string* er
         out->samples[i] = v;
       }
       // Whole frames only.
-      out->samples.resize(out->samples.size() - out->samples.size() % static_cast<std::size_t>(channels));
+      out->samples.resize(out->samples.size() -
+                          out->samples.size() % static_cast<std::size_t>(channels));
       return true;
     }
     pos += size + (size & 1);
@@ -95,7 +97,8 @@ bool loadWav(const std::string& path, WavData* out, std::string* error) {
     if (error) *error = path + ": cannot be opened";
     return false;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   std::string why;
   if (!decodeWav(bytes, out, &why)) {
     if (error) *error = path + ": " + why;

@@ -9,8 +9,8 @@
 namespace desktop {
 
 struct WavData {
-  int channels = 0;     // 1 or 2
-  int sampleRate = 0;   // Hz
+  int channels = 0;                   // 1 or 2
+  int sampleRate = 0;                 // Hz
   std::vector<std::int16_t> samples;  // interleaved
   double seconds() const {
     return channels && sampleRate ? static_cast<double>(samples.size()) / channels / sampleRate

@@ -40,7 +40,8 @@ bool loadWindowState(const std::string& path, WindowState* state, std::string* e
 }
 
 bool saveWindowState(const std::string& path, const WindowState& state, std::string* error) {
-  nlohmann::json j = {{"width", state.width}, {"height", state.height}, {"fullscreen", state.fullscreen}};
+  nlohmann::json j = {
+      {"width", state.width}, {"height", state.height}, {"fullscreen", state.fullscreen}};
   std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc);
