@@ -1,0 +1,318 @@
+import sys
+from common import *
+from levels import LEVELS
+from gen_world import world
+
+OUT = sys.argv[1] if len(sys.argv) > 1 else "."
+LM = "/GameManagers/LevelManager#LevelManager"
+RM = "/GameManagers/RideManager#RideManager"
+SM = "/GameManagers/SoundManager#SoundManager"
+CM = "/GameManagers/ControlsManager#ControlsManager"
+HORN = "/Player/TukTuk#HornSound"
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), full=False, pivot=None):
+    if full:
+        f = dict(anchorMin=[0, 0], anchorMax=[1, 1], anchoredPosition=[0, 0], sizeDelta=[0, 0])
+    else:
+        f = dict(anchorMin=list(anchor), anchorMax=list(anchor), anchoredPosition=list(pos),
+                 sizeDelta=list(size))
+    if pivot: f["pivot"] = list(pivot)
+    return comp("RectTransform", **f)
+
+def ui(name, anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), full=False, comps=(), children=(),
+       shown=None, pivot=None):
+    return obj(name, shown=shown, comps=[rect(anchor, pos, size, full, pivot)] + list(comps),
+               children=list(children) or None)
+
+def text(name, s, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60), font=36, color="#ffffff",
+         align=4, shown=None, extra=()):
+    return ui(name, anchor, pos, size, shown=shown,
+              comps=[comp("Text", text=s, fontSize=font, color=color, alignment=align)] + list(extra))
+
+def image(color, sprite=None, **kw):
+    f = dict(color=color)
+    if sprite: f["sprite"] = sprite
+    f.update(kw)
+    return comp("Image", **f)
+
+def button(name, label, target, op, arg=None, anchor=(0.5, 0.5), pos=(0, 0), size=(320, 90),
+           color="#f2a900", font=34, children=(), shown=None):
+    b = {"target": target, "op": op}
+    if arg is not None: b["arg"] = arg
+    return ui(name, anchor, pos, size, shown=shown,
+              comps=[image(color), comp("Button", onClick=[b])],
+              children=[text("Label", label, size=(size[0], size[1]), font=font, color="#1b1b1b")]
+              + list(children))
+
+def panel(name, children, shown=None, color="#000000b0"):
+    return ui(name, full=True, shown=shown, comps=[image(color)], children=children)
+
+TOP, TL, TR, BL, BR, BOTTOM = (0.5, 1), (0, 1), (1, 1), (0, 0), (1, 0), (0.5, 0)
+
+gameplay_panel = ui("GameplayPanel", full=True, children=[
+    text("CurrentLevelText", "LVL: 1", TL, (170, -60), (300, 70), font=40, align=3),
+    ui("TargetBar", TOP, (0, -60), (620, 64), comps=[image("#00000099")], children=[
+        ui("Fill", pivot=(0, 0.5), anchor=(0, 0.5), pos=(0, 0), size=(620, 64),
+           comps=[image("#3fbf5f", filled=True, fillMethod=0, fillAmount=0)]),
+        ui("Dollar", (0, 0.5), (-40, 0), (70, 70),
+           comps=[image("#ffd21f", sprite="dollar"),
+                  comp("LeftRightMove", enabled=False, delta=6, Xspeed=0, Yspeed=14)]),
+        text("LevelTargetText", "TARGET: 0/0", size=(600, 64), font=34),
+    ]),
+    text("Clock", "0 s", TR, (-300, -60), (220, 70), font=40, align=5),
+    button("PauseButton", "II", LM, "Pause", anchor=TR, pos=(-90, -60), size=(100, 100), font=44),
+    ui("StopWatch", TOP, (0, -150), (300, 80), shown=False, comps=[image("#00000099")], children=[
+        ui("Fill", full=True, comps=[image("#e74c3c", filled=True, fillMethod=0, fillAmount=1)]),
+        text("Timer", "00:00:00", size=(300, 80), font=40),
+    ]),
+])
+
+driving_canvas = ui("DrivingCanvas", full=True, children=[
+    # The front end draws the arrow buttons or the wheel (by the package's control mode) while
+    # this canvas is shown; the group below only marks where they go.
+    ui("ControllerButtons", full=True, children=[
+        text("Hint", "", BOTTOM, (0, 40), (600, 40), font=24)]),
+    button("HornButton", "HORN", HORN, "PlayHorn", anchor=BR, pos=(-520, 110), size=(180, 110),
+           color="#ffd21f"),
+])
+
+fare_game = ui("FareMiniGame", full=True, shown=False, children=[
+    ui("SliderBackground", BOTTOM, (0, 330), (900, 260), comps=[image("#000000b0")]),
+    text("Title", "OFFER YOUR PRICE", BOTTOM, (0, 420), (800, 60), font=40, color="#ffd21f"),
+    ui("FareSlider", BOTTOM, (0, 330), (760, 50), comps=[
+        image("#ffffff40"),
+        comp("Slider", minValue=0, maxValue=100, value=0, interactable=False)], children=[
+        ui("Handle", (0, 0.5), (0, 0), (50, 70), comps=[image("#ffd21f")])]),
+    text("FareValue", "0", BOTTOM, (0, 260), (300, 70), font=56, color="#ffffff"),
+    button("OfferPriceButton", "OFFER", RM, "OfferPrice", anchor=BOTTOM, pos=(0, 130),
+           size=(360, 110), color="#3fbf5f", font=44),
+    ui("Info", TR, (-230, -300), (380, 260), comps=[image("#000000a0")], children=[
+        ui("Destination", TOP, (0, -70), (120, 120), comps=[image("#ffffff", sprite="dest_bigbazaar")]),
+        text("Passengers", "0", (0, 0), (110, 50), (160, 50), font=32, align=3),
+        text("Distance", "0m", (1, 0), (-110, 50), (200, 50), font=32, align=5),
+    ]),
+])
+
+fare_decided = ui("FareDecided", TOP, (0, -260), (520, 160), shown=False,
+                  comps=[image("#000000c0")], children=[
+    text("Caption", "FARE DECIDED", TOP, (0, -40), (500, 60), font=34, color="#ffd21f"),
+    text("Amount", "0", BOTTOM, (0, 45), (400, 70), font=52,
+         extra=[comp("CountUpText", targetText="/Canvas/FareDecided/Amount#Text", duration=1,
+                     startValue=0, endValue=0)]),
+])
+
+fare_received = ui("FareRecieved", (0.5, 0.5), (0, 200), (560, 140), shown=False,
+                   comps=[image("#3fbf5fd0")], children=[
+    text("Caption", "FARE RECEIVED", size=(540, 120), font=48)])
+
+tutorial = panel("TutorialInfoPanel", shown=False, children=[
+    text("Title", "HOW TO PLAY", TOP, (0, -200), (900, 80), font=56, color="#ffd21f"),
+    text("Body", "Drive slowly into a waiting passenger's spot.\nTap OFFER while the fare is high.\n"
+         "Drive to the marked destination to get paid.\nReach the day's target to clear the level.",
+         size=(1300, 400), font=38),
+    button("CloseButton", "GOT IT", LM, "DisableTutorialInfoPanel", anchor=BOTTOM, pos=(0, 200)),
+])
+
+congratulations = ui("CongratulationsPanel", (0.5, 0.5), (0, 250), (900, 160), shown=False,
+                     children=[text("Caption", "CONGRATULATIONS!", size=(900, 160), font=80,
+                                    color="#ffd21f")])
+
+level_clear = panel("LevelClearPanel", shown=False, children=[
+    text("Title", "LEVEL CLEAR", TOP, (0, -160), (900, 90), font=72, color="#ffd21f"),
+    text("LevelNumber", "1", TOP, (0, -250), (300, 60), font=44),
+    text("RewardCaption", "TODAY'S TAKINGS", (0.5, 0.5), (0, 170), (700, 60), font=36),
+    text("RewardText", "0", (0.5, 0.5), (0, 100), (600, 80), font=64),
+    ui("rewardPanel", (0.5, 0.5), (0, -40), (700, 140), children=[
+        button("DoubleRewardButton", "BONUS VIDEO", LM, "Get2XReward", size=(420, 110),
+               color="#3fbf5f")]),
+    ui("DoubleRewardReceivedPanel", (0.5, 0.5), (0, -40), (700, 200), shown=False,
+       comps=[image("#000000c0")], children=[
+        text("Caption", "BONUS RECEIVED", TOP, (0, -40), (600, 60), font=36, color="#ffd21f"),
+        text("Amount", "+0", (0.5, 0.5), (0, -20), (600, 70), font=52),
+        button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(0, -70), size=(280, 90))]),
+    ui("FirstTimePanel", BOTTOM, (0, 330), (1100, 90), shown=False, children=[
+        text("Hint", "Your takings are saved as coins. Spend them in the garage!",
+             size=(1100, 90), font=32, color="#ffd21f")]),
+    button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(200, 160)),
+    button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 160), color="#cccccc"),
+])
+
+level_fail = panel("LevelFailPanel", shown=False, children=[
+    text("Title", "TIME UP!", TOP, (0, -180), (900, 90), font=72, color="#e74c3c"),
+    text("LevelNumber", "1", TOP, (0, -270), (300, 60), font=44),
+    button("SkipButton", "SKIP LEVEL (VIDEO)", LM, "SkipLevel", pos=(0, 40), size=(520, 110),
+           color="#3fbf5f"),
+    button("RestartButton", "RESTART", LM, "Restart", anchor=BOTTOM, pos=(200, 160)),
+    button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 160), color="#cccccc"),
+])
+
+def toggle(name, label, op, arg, pos):
+    return button(name, label, SM, op, arg=arg, anchor=(0.5, 0.5), pos=pos, size=(200, 80), font=28)
+
+pause_panel = panel("PausePanel", children=[
+    text("Title", "PAUSED", TOP, (0, -140), (600, 90), font=72, color="#ffd21f"),
+    text("LevelNumber", "1", TOP, (0, -230), (300, 60), font=44),
+    button("ResumeButton", "RESUME", LM, "Resume", pos=(0, 220), size=(380, 100)),
+    ui("TapToHomePanel", (0.5, 0.5), (-220, 90), (380, 100), children=[
+        button("HomeButton", "HOME", LM, "Home", size=(360, 100), color="#cccccc")]),
+    ui("TapToRestartPanel", (0.5, 0.5), (220, 90), (380, 100), children=[
+        button("RestartButton", "RESTART", LM, "Restart", size=(360, 100), color="#cccccc")]),
+    ui("Controls", (0.5, 0.5), (0, -60), (800, 120), children=[
+        text("Caption", "CONTROLS", (0.5, 1), (0, 10), (400, 40), font=28),
+        button("SteeringButton", "WHEEL", CM, "SetControls", arg=1, pos=(-180, -20), size=(300, 80),
+               children=[ui("Selected", (0.5, 0), (0, -12), (300, 10), shown=False,
+                            comps=[image("#3fbf5f")])]),
+        button("ArrowsButton", "ARROWS", CM, "SetControls", arg=2, pos=(180, -20), size=(300, 80),
+               children=[ui("Selected", (0.5, 0), (0, -12), (300, 10), shown=False,
+                            comps=[image("#3fbf5f")])]),
+    ]),
+    ui("Sound", (0.5, 0.5), (0, -230), (1000, 200), children=[
+        toggle("SoundOnButton", "SOUND ON", "SetSound", 1, (-380, 40)),
+        toggle("SoundOffButton", "SOUND OFF", "SetSound", 0, (-380, 40)),
+        toggle("MusicOnButton", "MUSIC ON", "SetMusic", 1, (-380, -60)),
+        toggle("MusicOffButton", "MUSIC OFF", "SetMusic", 0, (-380, -60)),
+        ui("SoundVolume", (0.5, 0.5), (120, 40), (600, 40), comps=[
+            image("#ffffff40"),
+            comp("Slider", minValue=0, maxValue=10, wholeNumbers=True, value=10,
+                 onValueChanged=[{"target": SM, "op": "SetSoundVolume"}])]),
+        ui("MusicVolume", (0.5, 0.5), (120, -60), (600, 40), comps=[
+            image("#ffffff40"),
+            comp("Slider", minValue=0, maxValue=10, wholeNumbers=True, value=4,
+                 onValueChanged=[{"target": SM, "op": "SetMusicVolume"}])]),
+    ]),
+    button("RateButton", "RATE US", LM, "_OnCustomRate", anchor=BOTTOM, pos=(0, 90),
+           size=(300, 80), color="#cccccc", font=28),
+])
+
+in_loading = panel("InLoadingPanel", color="#1b1b1bff", children=[
+    text("Caption", "TUK-TUK TOWN", (0.5, 0.5), (0, 60), (1000, 120), font=90, color="#ffd21f"),
+    text("Loading", "LOADING...", (0.5, 0.5), (0, -60), (600, 60), font=40)])
+loading = panel("LoadingPanel", shown=False, color="#1b1b1bff", children=[
+    text("Caption", "LOADING...", size=(800, 80), font=56)])
+loading_ad = panel("LoadingAd_Panel", shown=False, color="#000000e0", children=[
+    text("Caption", "", size=(800, 80), font=56)])
+black_fade = ui("BlackFade", full=True, shown=False, comps=[image([0, 0, 0, 0])])
+
+canvas = obj("Canvas", layer=5, comps=[
+    comp("Canvas", sortingOrder=0),
+    comp("CanvasScaler", referenceResolution=[1920, 1080], matchWidthOrHeight=0.5),
+    rect(full=True)], children=[
+    gameplay_panel, driving_canvas, fare_game, fare_decided, fare_received, tutorial,
+    congratulations, level_clear, level_fail, pause_panel, in_loading, loading, loading_ad,
+    black_fade])
+
+# --- Levels ------------------------------------------------------------------------------
+level_objs = []
+tables = {"Classic": {}, "Time": {}}
+for name, level in LEVELS.items():
+    mode = "Classic" if name.startswith("classic") else "Time"
+    root = name.capitalize()
+    level_objs.append(obj(root, include=f"levels/{name}.json", shown=False))
+    t = tables[mode]
+    t.setdefault("Levels", []).append(f"/Levels/{root}")
+    t.setdefault("LevelsSpawnPoints", []).append(f"/Levels/{root}/SpawnPoint")
+    t.setdefault("LevelsRidesParent", []).append(f"/Levels/{root}/Rides")
+    t.setdefault("LevelsFareTarget", []).append(level["target"])
+
+lm_fields = {}
+for mode, t in tables.items():
+    for k, v in t.items():
+        lm_fields[mode + k] = v
+C = "/Canvas"
+lm_fields.update(
+    FirstTimePanels=[C + "/LevelClearPanel/FirstTimePanel"],
+    NextButtons=[C + "/LevelClearPanel/NextButton", C + "/LevelClearPanel/DoubleRewardReceivedPanel/NextButton"],
+    currentLevels=[C + "/PausePanel/LevelNumber#Text", C + "/LevelClearPanel/LevelNumber#Text",
+                   C + "/LevelFailPanel/LevelNumber#Text"],
+    TapToRestartPanel=C + "/PausePanel/TapToRestartPanel",
+    TapToHomePanel=C + "/PausePanel/TapToHomePanel",
+    DoubleRewardReceivedPanel=C + "/LevelClearPanel/DoubleRewardReceivedPanel",
+    CongratulationsPanel=C + "/CongratulationsPanel",
+    LevelClearPanel=C + "/LevelClearPanel",
+    GameplayPanel=C + "/GameplayPanel",
+    LevelFailPanel=C + "/LevelFailPanel",
+    LoadingPanel=C + "/LoadingPanel",
+    PausePanel=C + "/PausePanel",
+    InLoadingPanel=C + "/InLoadingPanel",
+    rewardPanel=C + "/LevelClearPanel/rewardPanel",
+    DrivingCanvas=C + "/DrivingCanvas",
+    Canvas=C,
+    SoundAndMusic="/GameManagers/SoundManager/SoundAndMusic",
+    ControllerButtons=C + "/DrivingCanvas/ControllerButtons",
+    Props="/World/Props",
+    FareDecided=C + "/FareDecided",
+    FareRecieved=C + "/FareRecieved",
+    VehicleAudioRoot=None,
+    TutorialInfoPanel=C + "/TutorialInfoPanel",
+    timeTook=C + "/GameplayPanel/Clock#Text",
+    LC_RewardText=C + "/LevelClearPanel/RewardText#Text",
+    doubleRewardPanelText=C + "/LevelClearPanel/DoubleRewardReceivedPanel/Amount#Text",
+    LevelTargetText=C + "/GameplayPanel/TargetBar/LevelTargetText#Text",
+    CurrentLevelText=C + "/GameplayPanel/CurrentLevelText#Text",
+    DoubleLevelbutton=C + "/LevelClearPanel/rewardPanel/DoubleRewardButton#Button",
+    Player_Transform="/Player/TukTuk",
+    pauseBtn=C + "/GameplayPanel/PauseButton",
+    LevelTargetFillBar=C + "/GameplayPanel/TargetBar/Fill#Image",
+    BlackFade=C + "/BlackFade#Image",
+    PlayerController="/Player/TukTuk#VehicleController",
+    DollarLeftRightMove=C + "/GameplayPanel/TargetBar/Dollar#LeftRightMove",
+    vehicleCam="/Player/ChaseRig/MainCamera#Camera",
+    LoadingAd_Panel=C + "/LoadingAd_Panel",
+    LoadingAd_PanelText=C + "/LoadingAd_Panel/Caption#Text",
+)
+lm_fields = {k: v for k, v in lm_fields.items() if v is not None}
+
+rm_fields = dict(
+    FareSliderText=C + "/FareMiniGame/FareValue#Text",
+    PassengerCount=C + "/FareMiniGame/Info/Passengers#Text",
+    DistanceCount=C + "/FareMiniGame/Info/Distance#Text",
+    Timer=C + "/GameplayPanel/StopWatch/Timer#Text",
+    StopWatch=C + "/GameplayPanel/StopWatch",
+    OfferPriceButton=C + "/FareMiniGame/OfferPriceButton",
+    SliderBackground=C + "/FareMiniGame/SliderBackground",
+    FareMiniGame=C + "/FareMiniGame",
+    Reward_CountUpText=C + "/FareDecided/Amount#CountUpText",
+    ChaseCam="/Player/ChaseRig#ChaseCamera",
+    ChaseCamMain="/Player/ChaseRig/MainCamera#Camera",
+    FareSlider=C + "/FareMiniGame/FareSlider#Slider",
+    StopWatchFillBar=C + "/GameplayPanel/StopWatch/Fill#Image",
+    DestinationImage=C + "/FareMiniGame/Info/Destination#Image",
+    PassengerSittingPositionParent="/Player/TukTuk/PassengerSittingPositionParent",
+    DestinationSprites=["dest_bigbazaar", "dest_farm", "dest_hospital", "dest_minibazaar",
+                        "dest_mosque", "dest_school", "dest_tree"],
+)
+
+P = C + "/PausePanel/Sound"
+sm_fields = dict(
+    audioClips=["payment", "click", "click", "click", "click", "click", "offer", "close"],
+    sceneAudioSource="/GameManagers/SoundManager/SoundAndMusic/Effects#AudioSource",
+    soundVolumeSlider=P + "/SoundVolume#Slider",
+    musicVolumeSlider=P + "/MusicVolume#Slider",
+    SoundOnButton=P + "/SoundOnButton", SoundOffButton=P + "/SoundOffButton",
+    MusicOnButton=P + "/MusicOnButton", MusicOffButton=P + "/MusicOffButton",
+    SoundAndMusicParent="/GameManagers/SoundManager/SoundAndMusic",
+    Music="/GameManagers/SoundManager/SoundAndMusic/Music",
+    allaudioSources=["/GameManagers/SoundManager/SoundAndMusic/Effects", "/Levels",
+                     "/Player/TukTuk/Horn"],
+)
+
+managers = obj("GameManagers", children=[
+    obj("LevelManager", comps=[comp("LevelManager", **lm_fields)]),
+    obj("RideManager", comps=[comp("RideManager", **rm_fields)]),
+    obj("SoundManager", comps=[comp("SoundManager", **sm_fields)], children=[
+        obj("SoundAndMusic", children=[
+            obj("Effects", comps=[comp("AudioSource")]),
+            obj("Music", comps=[comp("AudioSource", loop=True, volume=0.2)])])]),
+    obj("ControlsManager", comps=[comp("ControlsManager",
+        Arrows_Selected=C + "/PausePanel/Controls/ArrowsButton/Selected",
+        Steering_Selected=C + "/PausePanel/Controls/SteeringButton/Selected")]),
+    obj("RewardIndex", comps=[comp("RewardIndex")]),
+])
+
+doc = {"comment": "Gameplay (build index 3): the town, every level of both modes, the player's "
+                  "tuk-tuk and the user interface. Generated layout; see game/level/README.md.",
+       "objects": [managers, world(), obj("Levels", children=level_objs),
+                   obj("Player", include="prefabs/tuktuk.json"), canvas]}
+if __name__ == "__main__":
+    dump(f"{OUT}/gameplay.json", doc)
+    print("gameplay written")

@@ -1,0 +1,94 @@
+import sys
+from common import *
+
+OUT = sys.argv[1]
+T = "./TukTuk"
+
+tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
+    comp("Rigidbody", mass=400, centerOfMass=[0, 0.25, 0], angularDrag=0.5),
+    comp("VehicleController", topSpeed=30, engineClip="engine", crashClip="crash",
+         minCollisionForce=3),
+    comp("CarManager",
+         PlayerMoneyParticles=[T + "/MoneyParticles/Burst_Left", T + "/MoneyParticles/Burst_Right"],
+         PlayerRigidBody=T + "#Rigidbody",
+         Vehicle_Materials=["Body_Green", "Body_Yellow", "Body_Blue"],
+         TopMaterialWind="Top_Wind", TopMaterialSimple="Top_Simple",
+         TukTuk_Top=T + "/Body/Canopy#MeshRenderer",
+         Truck_MeshRenderer=T + "/Body/Shell#MeshRenderer"),
+    comp("BrakeFlares", controller=T + "#VehicleController", Flares=T + "/BrakeFlares"),
+    comp("TruckSmokeParticle", truckController=T + "#VehicleController",
+         ps=T + "/Exhaust#ParticleSystem", s=T + "/Exhaust#ParticleSystem"),
+    comp("HornSound", HornAudioSource=T + "/Horn#AudioSource"),
+    comp("SetCamera", chase_Camera="./ChaseRig#ChaseCamera", car_Controller=T + "#VehicleController"),
+], children=[
+    # The body's collision box; tagged so that trigger volumes recognise the player.
+    obj("Hull", tag="Player", pos=(0, 0.95, 0), comps=[comp("BoxCollider", size=[1.3, 1.3, 2.6])]),
+    obj("Body", children=[
+        mesh("Shell", "box", "Body_Green", (0, 0.75, 0.1), (1.3, 0.7, 2.5)),
+        mesh("Nose", "wedge", "Body_Green", (0, 0.95, 1.35), (1.0, 0.6, 0.5), euler=(0, 180, 0)),
+        mesh("Floor", "box", "Chrome", (0, 0.42, 0), (1.25, 0.06, 2.5)),
+        mesh("Canopy", "box", "Top_Simple", (0, 1.85, -0.1), (1.35, 0.12, 2.2)),
+        mesh("Pillar_FL", "cylinder", "Chrome", (-0.6, 1.45, 0.9), (0.05, 0.8, 0.05)),
+        mesh("Pillar_FR", "cylinder", "Chrome", (0.6, 1.45, 0.9), (0.05, 0.8, 0.05)),
+        mesh("Pillar_RL", "cylinder", "Chrome", (-0.6, 1.45, -1.1), (0.05, 0.8, 0.05)),
+        mesh("Pillar_RR", "cylinder", "Chrome", (0.6, 1.45, -1.1), (0.05, 0.8, 0.05)),
+        mesh("Bench", "box", "Seat", (0, 0.7, -0.6), (1.15, 0.15, 0.6)),
+        mesh("Backrest", "box", "Seat", (0, 1.0, -0.95), (1.15, 0.5, 0.12)),
+        mesh("DriverSeat", "box", "Seat", (0, 0.75, 0.45), (0.5, 0.12, 0.45)),
+        mesh("Wheel_Front", "cylinder", "Tyre", (0, 0.25, 1.0), (0.5, 0.18, 0.5), euler=(0, 0, 90)),
+        mesh("Wheel_RearLeft", "cylinder", "Tyre", (-0.6, 0.25, -0.8), (0.5, 0.18, 0.5), euler=(0, 0, 90)),
+        mesh("Wheel_RearRight", "cylinder", "Tyre", (0.6, 0.25, -0.8), (0.5, 0.18, 0.5), euler=(0, 0, 90)),
+    ]),
+    obj("PassengerSittingPositionParent", children=[
+        obj("Seat_0", pos=(-0.4, 0.45, -0.6)),
+        obj("Seat_1", pos=(0.0, 0.45, -0.6)),
+        obj("Seat_2", pos=(0.4, 0.45, -0.6)),
+    ]),
+    obj("Driver", pos=(0, 0.78, 0.45), comps=[
+        comp("Driver", vehicle_Controller=T + "#VehicleController",
+             Right_Rig=T + "/Driver/Rig_Right#Rig", Left_Rig=T + "/Driver/Rig_Left#Rig",
+             Center_Rig=T + "/Driver/Rig_Center#Rig", SteeringWheel=T + "/SteeringWheel",
+             targetEulerAngles_Right=[-30, 0, -35], targetEulerAngles_Left=[-30, 0, 35],
+             targetEulerAngles_Center=[-30, 0, 0]),
+        comp("Animator", parameters=["isDriving"], states=[{"name": "Drive", "when": "isDriving"}],
+             defaultState="Sit"),
+    ], children=[
+        mesh("Torso", "capsule", "Cloth_White", (0, 0.45, 0), (0.42, 0.9, 0.3)),
+        mesh("Head", "sphere", "Skin_2", (0, 1.05, 0), (0.25, 0.28, 0.27)),
+        obj("Rig_Right", comps=[comp("Rig", weight=0)]),
+        obj("Rig_Left", comps=[comp("Rig", weight=0)]),
+        obj("Rig_Center", comps=[comp("Rig", weight=1)]),
+    ]),
+    obj("SteeringWheel", pos=(0, 1.25, 0.85), euler=(-30, 0, 0), children=[
+        mesh("Bar", "box", "Chrome", (0, 0, 0), (0.7, 0.05, 0.05)),
+        mesh("Column", "cylinder", "Chrome", (0, -0.2, 0), (0.04, 0.4, 0.04)),
+    ]),
+    obj("BrakeFlares", shown=False, children=[
+        mesh("Light_Left", "box", "BrakeLight", (-0.5, 0.8, -1.16), (0.18, 0.1, 0.04), shadows=False),
+        mesh("Light_Right", "box", "BrakeLight", (0.5, 0.8, -1.16), (0.18, 0.1, 0.04), shadows=False),
+    ]),
+    obj("Exhaust", pos=(0.45, 0.3, -1.25), comps=[
+        comp("ParticleSystem", rateOverTime=15, speedMultiplier=1, startLifetime=1.2,
+             startSpeed=0.6, startSize=0.25, startColor=[0.55, 0.55, 0.55, 0.6])]),
+    obj("MoneyParticles", pos=(0, 1.6, 0), children=[
+        obj("Burst_Left", pos=(-0.8, 0, 0), comps=[
+            comp("ParticleSystem", looping=False, duration=1, burstCount=25, rateOverTime=0,
+                 startLifetime=1.2, startSpeed=3, startSize=0.18, startColor=[0.25, 0.75, 0.37, 1])]),
+        obj("Burst_Right", pos=(0.8, 0, 0), comps=[
+            comp("ParticleSystem", looping=False, duration=1, burstCount=25, rateOverTime=0,
+                 startLifetime=1.2, startSpeed=3, startSize=0.18, startColor=[0.25, 0.75, 0.37, 1])]),
+    ]),
+    obj("Horn", pos=(0, 0.9, 1.2), comps=[comp("AudioSource", clip="horn")]),
+])
+
+rig = obj("ChaseRig", comps=[
+    comp("ChaseCamera", target=T, camera="./ChaseRig/MainCamera#Camera", distance=9, height=2.4,
+         lookHeight=1.0)],
+    children=[obj("MainCamera", comps=[
+        comp("Camera", isMain=True, fieldOfView=60, farClipPlane=2000, nearClipPlane=0.3)])])
+
+doc = {"comment": "The player's tuk-tuk: the vehicle (root of its own physics body) and its chase "
+                  "camera rig, which must not sit under the vehicle.",
+       "object": obj("Player", children=[tuktuk, rig])}
+dump(f"{OUT}/tuktuk.json", doc)
+print("tuktuk written")

@@ -1,0 +1,183 @@
+# The town: roads, buildings, trees, landmarks and props.
+import math, random
+from common import *
+from levels import LEVELS, NE, SE, SW, NW
+
+ROAD_W = 8.0
+
+def road_segments():
+    segs = [((0, -160), (0, 160)), ((-100, 0), (100, 0)),
+            ((-100, -130), (-100, 130)), ((100, -130), (100, 130)),
+            ((-70, 160), (70, 160)), ((-70, -160), (70, -160))]
+    for a in (NE, SE, SW, NW):
+        segs += list(zip(a, a[1:]))
+    return segs
+
+def seg_dist(p, a, b):
+    ax, az = a; bx, bz = b; px, pz = p
+    dx, dz = bx - ax, bz - az
+    L2 = dx * dx + dz * dz
+    t = max(0, min(1, ((px - ax) * dx + (pz - az) * dz) / L2)) if L2 else 0
+    return math.hypot(px - (ax + t * dx), pz - (az + t * dz))
+
+def road_dist(p):
+    return min(seg_dist(p, a, b) for a, b in road_segments())
+
+def roads():
+    out = []
+    for i, (a, b) in enumerate(road_segments()):
+        L = math.dist(a, b)
+        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+        yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+        # Arc pieces overlap a little so that the curve has no gaps.
+        extra = 1.2 if L < 10 else 0.0
+        out.append(obj(f"Road_{i}", pos=(mid[0], 0.01, mid[1]), euler=(0, yaw, 0),
+                       scale=(ROAD_W, 0.02, L + extra),
+                       comps=[comp("MeshRenderer", mesh="box", material="Asphalt", castShadows=False)]))
+    # Centre dashes on the straight streets.
+    k = 0
+    for a, b in road_segments()[:6]:
+        L = math.dist(a, b)
+        yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+        d = 6.0
+        while d < L - 4:
+            t = d / L
+            p = (a[0] + (b[0] - a[0]) * t, 0.025, a[1] + (b[1] - a[1]) * t)
+            if road_dist_except((p[0], p[2]), (a, b)) > 6:
+                out.append(obj(f"Dash_{k}", pos=p, euler=(0, yaw, 0), scale=(0.2, 0.01, 3),
+                               comps=[comp("MeshRenderer", mesh="box", material="RoadLine",
+                                           castShadows=False)]))
+                k += 1
+            d += 9.0
+    return out
+
+def road_dist_except(p, seg):
+    return min([seg_dist(p, a, b) for a, b in road_segments() if (a, b) != seg] + [1e9])
+
+LANDMARK_FOR = {0: "BigBazaar", 1: "Farm", 2: "Hospital", 3: "MiniBazaar", 4: "Mosque",
+                5: "School", 6: "Tree"}
+
+def landmark(kind, name, p, yaw):
+    # Landmarks face the road: their front is towards -right of the drop-off heading.
+    parts = []
+    if kind == "Hospital":
+        parts = [mesh("Block", "box", "Wall_White", (0, 6, 0), (14, 12, 10)),
+                 mesh("Cross_V", "box", "Cloth_Red", (0, 9, -5.05), (1.2, 4, 0.1)),
+                 mesh("Cross_H", "box", "Cloth_Red", (0, 9, -5.05), (4, 1.2, 0.1))]
+        size = (14, 12, 10)
+    elif kind == "School":
+        parts = [mesh("Block", "box", "Wall_Ochre", (0, 4, 0), (18, 8, 9)),
+                 mesh("Roof", "box", "Roof_Terracotta", (0, 8.4, 0), (19, 0.8, 10)),
+                 mesh("Flagpole", "cylinder", "Chrome", (10.5, 5, -5), (0.15, 10, 0.15))]
+        size = (19, 9, 10)
+    elif kind == "Mosque":
+        parts = [mesh("Hall", "box", "Wall_White", (0, 4, 0), (14, 8, 14)),
+                 mesh("Dome", "sphere", "Dome_Green", (0, 9, 0), (9, 7, 9)),
+                 mesh("Minaret", "cylinder", "Wall_White", (8.5, 9, -6), (1.6, 18, 1.6)),
+                 mesh("MinaretTop", "sphere", "Dome_Green", (8.5, 18.5, -6), (2, 2, 2))]
+        size = (20, 12, 16)
+    elif kind in ("BigBazaar", "MiniBazaar"):
+        n = 4 if kind == "BigBazaar" else 2
+        for i in range(n):
+            x = (i - (n - 1) / 2) * 5.5
+            parts += [mesh(f"Stall_{i}", "box", "Wall_Rose" if i % 2 else "Wall_Blue", (x, 1.4, 0), (5, 2.8, 5)),
+                      mesh(f"Awning_{i}", "wedge", "Stall_Canvas", (x, 3.2, -1.5), (5.4, 0.8, 3))]
+        size = (n * 5.5, 4, 6)
+    elif kind == "Farm":
+        parts = [mesh("Barn", "box", "Wall_Rose", (8, 3.5, 0), (8, 7, 10)),
+                 mesh("BarnRoof", "wedge", "Roof_Grey", (8, 7.6, 0), (8.4, 2.4, 10.4), euler=(0, 90, 0)),
+                 mesh("Field", "box", "Field_Soil", (-8, 0.05, 0), (16, 0.1, 14)),
+                 mesh("Fence", "box", "Fence_Wood", (-8, 0.6, -7.2), (16, 1.2, 0.2))]
+        size = (32, 8, 15)
+    elif kind == "Tree":
+        parts = [mesh("Trunk", "cylinder", "Tree_Trunk", (0, 4, 0), (1.6, 8, 1.6)),
+                 mesh("Crown", "sphere", "Tree_Leaves", (0, 10, 0), (12, 8, 12)),
+                 mesh("Platform", "cylinder", "Pavement", (0, 0.3, 0), (6, 0.6, 6))]
+        size = (6, 8, 6)
+    collider = obj("Collider", pos=(0, size[1] / 2, 0),
+                   comps=[comp("BoxCollider", size=[size[0] * 0.9, size[1], size[2] * 0.9])])
+    return obj(name, pos=(p[0], 0, p[2]), euler=(0, yaw, 0), children=parts + [collider]), size
+
+def world():
+    rnd = random.Random(7)
+    landmarks, occupied = [], []
+    seen = set()
+    for lname, level in LEVELS.items():
+        for i, r in enumerate(level["rides"]):
+            kind = LANDMARK_FOR[r["dest"]]
+            drop = (r["drop"][0], 0, r["drop"][1])
+            yaw = r["drop_yaw"]
+            depth = 18.0
+            p = add(drop, mul(right(yaw), depth))
+            key = (round(p[0]), round(p[2]))
+            if key in seen:
+                continue
+            seen.add(key)
+            o, size = landmark(kind, f"{kind}_{lname}_{i + 1}", p, (yaw + 90) % 360)
+            landmarks.append(o)
+            occupied.append((p[0], p[2], max(size[0], size[2]) / 2 + 3))
+    buildings, trees = [], []
+    walls = ["Wall_Ochre", "Wall_Rose", "Wall_White", "Wall_Blue", "Wall_Green"]
+    roofs = ["Roof_Terracotta", "Roof_Grey"]
+    # Houses in rows beside the roads, skipping anything too near a road or a landmark.
+    k = 0
+    for x in range(-150, 151, 21):
+        for z in range(-200, 201, 21):
+            p = (x + rnd.uniform(-2, 2), z + rnd.uniform(-2, 2))
+            w, d, h = rnd.uniform(7, 11), rnd.uniform(7, 11), rnd.uniform(5, 13)
+            half = max(w, d) / 2
+            rd = road_dist(p)
+            if rd < half + 8 or rd > 40:
+                continue
+            if any(math.hypot(p[0] - ox, p[1] - oz) < r + half + 2 for ox, oz, r in occupied):
+                continue
+            occupied.append((p[0], p[1], half))
+            buildings.append(obj(f"House_{k}", pos=(p[0], 0, p[1]), children=[
+                mesh("Walls", "box", walls[k % len(walls)], (0, h / 2, 0), (w, h, d)),
+                mesh("Roof", "box", roofs[k % 2], (0, h + 0.3, 0), (w + 0.6, 0.6, d + 0.6)),
+                obj("Collider", pos=(0, h / 2, 0), comps=[comp("BoxCollider", size=[w, h, d])])]))
+            k += 1
+    # Trees on the verges and in the open ground.
+    t = 0
+    for _ in range(400):
+        p = (rnd.uniform(-160, 160), rnd.uniform(-210, 210))
+        rd = road_dist(p)
+        if rd < 9 or rd > 60:
+            continue
+        if any(math.hypot(p[0] - ox, p[1] - oz) < r + 2.5 for ox, oz, r in occupied):
+            continue
+        occupied.append((p[0], p[1], 1.5))
+        hgt = rnd.uniform(3, 5)
+        crown = rnd.uniform(3, 5)
+        trees.append(obj(f"Tree_{t}", pos=(p[0], 0, p[1]), children=[
+            mesh("Trunk", "cylinder", "Tree_Trunk", (0, hgt / 2, 0), (0.5, hgt, 0.5)),
+            mesh("Crown", "sphere", "Tree_Leaves" if t % 3 else "Tree_Leaves_Light",
+                 (0, hgt + crown * 0.35, 0), (crown, crown * 0.9, crown)),
+            obj("Collider", pos=(0, 1.5, 0), comps=[comp("CapsuleCollider", radius=0.3, height=3)])]))
+        t += 1
+        if t >= 90:
+            break
+    # Props: lamp posts and benches along the main street (dropped on small devices).
+    props = []
+    j = 0
+    for z in range(-150, 151, 30):
+        for side in (-1, 1):
+            p = (side * 5.6, z + 5)
+            if road_dist_except(p, ((0, -160), (0, 160))) < 6:
+                continue
+            props.append(obj(f"Lamp_{j}", pos=(p[0], 0, p[1]), children=[
+                mesh("Post", "cylinder", "Roof_Grey", (0, 2.5, 0), (0.15, 5, 0.15)),
+                mesh("Lamp", "sphere", "Wall_White", (0, 5.1, 0), (0.5, 0.5, 0.5), shadows=False)]))
+            j += 1
+    for i, (x, z) in enumerate([(-6, -60), (6, 60), (-6, 120), (6, -120), (40, 6), (-40, -6)]):
+        props.append(mesh(f"Bench_{i}", "box", "Fence_Wood", (x, 0.45, z), (0.6, 0.9, 2.0)))
+    return obj("World", children=[
+        obj("Sun", euler=(50, 30, 0), comps=[comp("Light", intensity=1.0, shadows=True)]),
+        obj("Ground", comps=[comp("GroundCollider")], children=[
+            mesh("Grass", "plane", "Grass", (0, 0, 0), (700, 1, 700), shadows=False)]),
+        obj("Roads", children=roads()),
+        obj("Landmarks", children=landmarks),
+        obj("Buildings", children=buildings),
+        obj("Trees", children=trees),
+        obj("Props", children=props),
+    ])
