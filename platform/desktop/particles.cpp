@@ -61,8 +61,10 @@ void ParticleField::step(const engine::ParticleSystem& ps, Vec3 position, Vec3 f
   bool emitting = playing && (ps.looping || pt < ps.duration);
   if (emitting && ps.rateOverTime > 0 && std::isfinite(ps.rateOverTime)) {
     em.carry += ps.rateOverTime * dt;
-    int n = static_cast<int>(em.carry);
-    em.carry -= static_cast<float>(n);
+    // Never more than the cap can take: a runaway rate must not spin here either.
+    float room = static_cast<float>(kMaxPerSystem - std::min(kMaxPerSystem, em.particles.size()));
+    int n = static_cast<int>(std::min(em.carry, room));
+    em.carry = std::min(em.carry - static_cast<float>(n), 1.0f);
     for (int i = 0; i < n; ++i) emit(em, ps, position, forward);
   }
   float speed = std::isfinite(ps.speedMultiplier) ? ps.speedMultiplier : 1.0f;
