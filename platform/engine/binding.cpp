@@ -5,8 +5,19 @@
 
 namespace engine {
 
+namespace {
+// True when the target is known to be gone. An expired token still has its control block, so
+// it is told apart from one never set (then the target is trusted to be alive).
+bool targetGone(const Binding& b) {
+  if (!b.target) return true;
+  const bool tracked = b.targetAlive.owner_before(std::weak_ptr<void>{}) ||
+                       std::weak_ptr<void>{}.owner_before(b.targetAlive);
+  return tracked ? b.targetAlive.expired() : b.target->destroyed();
+}
+}  // namespace
+
 void Binding::invoke() const {
-  if (!target || target->destroyed()) return;
+  if (targetGone(*this)) return;
   std::string error;
   if (!callOp(*target, op, arg, &error)) log::error("binding: " + error);
 }
@@ -33,10 +44,15 @@ void FieldCodec<Binding>::read(const nlohmann::json& j, Binding& out, RefResolve
   Component* target = r.component(ref, "component", &anyComponent);
   Binding b;
   b.target = target;
+  if (target) b.targetAlive = target->lifeToken();
   b.op = j["op"].get<std::string>();
   if (j.contains("arg")) {
     const auto& a = j["arg"];
     if (a.is_number_integer()) {
+      bool fits = a.is_number_unsigned() ? a.get<std::uint64_t>() <= 2147483647ull
+                                         : a.get<std::int64_t>() >= -2147483648ll &&
+                                               a.get<std::int64_t>() <= 2147483647ll;
+      if (!fits) throw FieldError("binding \"arg\" is out of range for a 32-bit int");
       b.arg = static_cast<int>(a.get<std::int64_t>());
     } else if (a.is_number_float()) {
       b.arg = a.get<float>();
@@ -60,7 +76,7 @@ void FieldCodec<Binding>::read(const nlohmann::json& j, Binding& out, RefResolve
 
 nlohmann::json FieldCodec<Binding>::write(const Binding& b) {
   nlohmann::json j;
-  j["target"] = componentRefJson(b.target);
+  j["target"] = targetGone(b) ? nlohmann::json(nullptr) : componentRefJson(b.target);
   j["op"] = b.op;
   if (auto* i = std::get_if<int>(&b.arg)) j["arg"] = *i;
   if (auto* f = std::get_if<float>(&b.arg)) j["arg"] = *f;

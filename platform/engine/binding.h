@@ -3,6 +3,7 @@
 // its argument are checked against the registry when the file is read.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct Binding {
   Component* target = nullptr;
   std::string op;
   OpArg arg;
+  // Set from target->lifeToken() (scene files do): once the target is destroyed the binding is
+  // skipped without touching it. A binding made without it trusts `target` to be alive.
+  std::weak_ptr<void> targetAlive;
   // Runs the operation; a target that is gone is skipped.
   void invoke() const;
 };

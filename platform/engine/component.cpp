@@ -10,6 +10,12 @@ Component::~Component() = default;
 
 Transform& Component::transform() const { return object_->transform(); }
 
+std::weak_ptr<void> Component::lifeToken() const {
+  if (destroyed_) return std::weak_ptr<void>(std::make_shared<int>(0));  // born expired
+  if (!alive_) alive_ = std::make_shared<int>(0);
+  return alive_;
+}
+
 Engine& Component::engine() const {
   Engine* e = object_ ? object_->engine() : nullptr;
   if (!e) e = Engine::current();

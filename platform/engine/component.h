@@ -52,6 +52,8 @@ class Component {
   // Object shown in the hierarchy and component enabled.
   bool isActiveAndEnabled() const { return active_; }
   bool destroyed() const { return destroyed_; }
+  // Expires when the component is destroyed; for holders of plain pointers to it (bindings).
+  std::weak_ptr<void> lifeToken() const;
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
 
@@ -111,6 +113,7 @@ class Component {
   bool registered_ = false;
   bool destroyNotified_ = false;  // OnDestroy has run
   std::uint8_t hooks_ = kAll;
+  mutable std::shared_ptr<int> alive_;  // made on first lifeToken(), dropped on destroy
 };
 
 // For managers' static `instance` fields: clears the slot when the component that is going away

@@ -183,6 +183,7 @@ void Engine::markDestroyed(Component& c) {
     c.OnDisable();
   }
   c.destroyed_ = true;
+  c.alive_.reset();
   cancelInvoke(c, nullptr);
   stopRoutines(c);
   anyDestroyed_ = true;

@@ -1,5 +1,6 @@
 #include "platform/engine/registry.h"
 
+#include "platform/engine/log.h"
 #include "platform/engine/object.h"
 
 namespace engine {
@@ -54,7 +55,22 @@ TypeInfo& Registry::add(std::string name, std::type_index t) {
   info->name = name;
   info->type = t;
   TypeInfo* raw = info.get();
-  byName_[name] = std::move(info);
+  auto taken = byName_.find(name);
+  if (taken == byName_.end()) {
+    byName_[name] = std::move(info);
+  } else if (taken->second->type == t) {
+    // The same type again: start its description afresh (components keep pointing at it).
+    TypeInfo& same = *taken->second;
+    same.fields.clear();
+    same.ops.clear();
+    return same;
+  } else {
+    // Replacing the first would leave its components and its type entry pointing at freed
+    // memory; keep it and say so.
+    log::error("component type name \"" + name + "\" is registered twice (" + t.name() + " and " +
+               taken->second->type.name() + "); it keeps naming the first");
+    shadowed_.push_back(std::move(info));
+  }
   byType_[t] = raw;
   return *raw;
 }

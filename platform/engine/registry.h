@@ -74,6 +74,8 @@ struct TypeInfo {
 class Registry {
  public:
   static Registry& global();
+  // A second type under a name already taken is an error (logged): the name keeps naming the
+  // first type, and the second is reachable by its type only.
   TypeInfo& add(std::string name, std::type_index t);
   const TypeInfo* find(std::string_view name) const;
   const TypeInfo* find(std::type_index t) const;
@@ -82,6 +84,8 @@ class Registry {
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, TypeInfo*> byType_;
+  // Types that asked for a name already taken: reachable by type only, never freed.
+  std::vector<std::unique_ptr<TypeInfo>> shadowed_;
 };
 
 template <class T>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/engine/codec.h"
@@ -91,6 +92,8 @@ class Builder : public RefResolver {
   std::vector<PendingField> pending_;
   std::vector<std::string> includeStack_;
   GameObject* currentLocalRoot_ = nullptr;
+  int built_ = 0;
+  std::map<std::string, const Json*> includeCache_;
 };
 
 const std::vector<std::string> kObjectKeys = {"name",     "tag",   "layer",      "shown",
@@ -241,6 +244,12 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& spec, const std::st
     error(file, jp, "expected an object, got " + jsonTypeName(spec));
     return nullptr;
   }
+  // Includes multiply: a few prefabs that each place the next ten times would never finish.
+  if (++built_ > kMaxObjectsPerFile) {
+    if (built_ == kMaxObjectsPerFile + 1)
+      error(file, jp, "more than " + std::to_string(kMaxObjectsPerFile) + " objects in one file");
+    return nullptr;
+  }
   for (auto it = spec.begin(); it != spec.end(); ++it)
     if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
       error(file, jp + "/" + it.key(), "unknown key");
@@ -256,19 +265,30 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& spec, const std::st
       error(file, jp + "/include", "includes nested deeper than " + std::to_string(kMaxIncludeDepth));
       return nullptr;
     }
-    if (std::find(includeStack_.begin(), includeStack_.end(), inc) != includeStack_.end()) {
-      error(file, jp + "/include", "\"" + inc + "\" includes itself");
+    auto again = std::find(includeStack_.begin(), includeStack_.end(), inc);
+    if (again != includeStack_.end()) {
+      std::string chain;
+      for (auto it = again; it != includeStack_.end(); ++it) chain += *it + " -> ";
+      error(file, jp + "/include", "include cycle: " + chain + inc);
       return nullptr;
     }
-    auto doc = std::make_unique<Json>();
-    if (!loadFile(inc, doc.get(), file, jp + "/include")) return nullptr;
+    // A prefab placed many times is read and parsed once.
+    const Json* doc = nullptr;
+    if (auto cached = includeCache_.find(inc); cached != includeCache_.end()) {
+      doc = cached->second;
+    } else {
+      auto parsed = std::make_unique<Json>();
+      if (!loadFile(inc, parsed.get(), file, jp + "/include")) return nullptr;
+      doc = parsed.get();
+      docs.push_back(std::move(parsed));
+      includeCache_[inc] = doc;
+    }
     if (!doc->is_object() || !doc->contains("object")) {
       error(inc, "", "an included file needs a single root under \"object\"");
       return nullptr;
     }
     includeStack_.push_back(inc);
     const Json& root = (*doc)["object"];
-    docs.push_back(std::move(doc));
     // The included root is its own local root for "./" references inside that file.
     obj = std::make_unique<GameObject>("Object");
     GameObject* incRoot = obj.get();

@@ -38,6 +38,8 @@ struct SceneError {
 // Nesting deeper than this is refused (hostile files must not overflow the stack).
 constexpr int kMaxJsonDepth = 64;
 constexpr int kMaxIncludeDepth = 16;
+// Objects built from one file, includes counted.
+constexpr int kMaxObjectsPerFile = 100000;
 
 // Parses JSON with the depth cap; on failure fills `error` with line and column.
 bool parseJsonFile(const std::string& path, nlohmann::json* out, std::string* error);
