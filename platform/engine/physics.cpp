@@ -380,13 +380,17 @@ Collider::ShapeSpec CapsuleCollider::shapeSpec(Vec3 s) const {
 Collider::ShapeSpec MeshCollider::shapeSpec(Vec3 s) const {
   return {kMesh, s.x, s.y, s.z, vertices.size(), triangles.size()};
 }
-Collider::ShapeSpec GroundCollider::shapeSpec(Vec3 s) const {
-  return {kGround, std::fabs(size.x * s.x), std::fabs(thickness * s.y), std::fabs(size.y * s.z)};
+Collider::ShapeSpec GroundCollider::shapeSpec(Vec3) const {
+  return {kGround, 0, 0, 0};
 }
 
 // --- The world ----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+  // Several contact points per step for boxes on the ground and on each other, so that a
+  // resting box sits flat from the first step instead of building its contacts up one a step.
+  impl_->config.setPlaneConvexMultipointIterations();
+  impl_->config.setConvexConvexMultipointIterations();
   impl_->world.setGravity(impl_->gravity);
   // We refresh the boxes of what we move ourselves; Bullet does the bodies it moves.
   impl_->world.setForceUpdateAllAabbs(false);
@@ -501,8 +505,11 @@ namespace {
 
 void buildShape(ColliderRec& r, const Collider::ShapeSpec& s, const Collider& c) {
   switch (s.kind) {
-    case kBox:
-    case kGround: {
+    case kGround:
+      r.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+      r.minExtent = 1e6f;
+      break;
+    case kBox: {
       btVector3 half(std::max(s.a, 1e-4f) * 0.5f, std::max(s.b, 1e-4f) * 0.5f,
                      std::max(s.c, 1e-4f) * 0.5f);
       auto box = std::make_unique<btBoxShape>(half);
@@ -600,12 +607,12 @@ void PhysicsWorld::sync(bool poses) {
     }
     Place want = Place::None;
     if (active) {
-      bool mesh = spec.kind == kMesh;
+      bool mesh = spec.kind == kMesh || spec.kind == kGround;
       if (owner && !c.isTrigger) {
         if (mesh) {
           if (!r.warned) {
-            log::warning("MeshCollider on \"" + c.gameObject().path() +
-                         "\" is below a Rigidbody; meshes only serve static scenery");
+            log::warning(c.typeName() + " on \"" + c.gameObject().path() +
+                         "\" is below a Rigidbody; it only serves static scenery");
           }
           r.warned = true;
           want = Place::None;
@@ -842,7 +849,9 @@ void PhysicsWorld::step(float dt) {
     }
   }
 
+  stepping_ = true;
   m.world.stepSimulation(dt, 0, dt);
+  stepping_ = false;
 
   // Dynamic bodies write their poses back to their objects.
   for (auto& bp : m.bodies) {
@@ -1017,7 +1026,8 @@ void PhysicsWorld::detectCollisions() {
       Touch& t = touches.try_emplace(pairKey(a->id, b->id), Touch{a, b}).first->second;
       // Bullet's normal on B points from B towards A (body1 to body0).
       btVector3 normal = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
-      if (p.getDistance() <= kTouchDistance) {
+      // Touching, or close enough that the solver pushed them apart this step.
+      if (p.getDistance() <= kTouchDistance || p.getAppliedImpulse() > 0) {
         if (t.close == 0) {
           t.point = p.getPositionWorldOnB();
           t.normal = normal;
@@ -1216,7 +1226,7 @@ bool passes(const ColliderRec* r, std::uint32_t layerMask, bool includeTriggers)
 
 std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
                                                    std::uint32_t layerMask, bool includeTriggers) {
-  if (dirty_) sync(false);
+  if (dirty_ && !stepping_) sync(false);
   std::vector<Collider*> out;
   if (!(radius >= 0) || !std::isfinite(center.x + center.y + center.z)) return out;
   btSphereShape sphere(std::max(radius, 1e-4f));
@@ -1253,37 +1263,152 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
   return out;
 }
 
+namespace {
+
+// Where a ray (from + t (to - from), t in 0..1) enters one shape; false when it misses or starts
+// inside. Boxes, spheres and planes are solved exactly: Bullet's general convex cast is only good
+// to a few centimetres on large shapes, which makes wheels on big scenery jitter.
+bool rayShape(const btVector3& from, const btVector3& to, const btCollisionShape& shape,
+              const btTransform& world, const btCollisionObject& obj, btScalar* t,
+              btVector3* normal) {
+  btTransform inv = world.inverse();
+  btVector3 o = inv * from;
+  btVector3 d = inv.getBasis() * (to - from);
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      btScalar tin = -BT_LARGE_FLOAT, tout = BT_LARGE_FLOAT;
+      int axis = -1;
+      btScalar sign = 1;
+      for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+          if (o[i] < -h[i] || o[i] > h[i]) return false;
+          continue;
+        }
+        btScalar t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
+        btScalar s = -1;
+        if (t1 > t2) {
+          std::swap(t1, t2);
+          s = 1;
+        }
+        if (t1 > tin) {
+          tin = t1;
+          axis = i;
+          sign = s;
+        }
+        tout = std::min(tout, t2);
+      }
+      if (axis < 0 || tin > tout || tin < 0 || tin > 1) return false;
+      btVector3 n(0, 0, 0);
+      n[axis] = sign;
+      *t = tin;
+      *normal = world.getBasis() * n;
+      return true;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      btScalar r = static_cast<const btSphereShape&>(shape).getRadius();
+      btScalar a = d.dot(d), b = o.dot(d), c = o.dot(o) - r * r;
+      if (c < 0 || a < 1e-12f) return false;  // starts inside
+      btScalar disc = b * b - a * c;
+      if (disc < 0) return false;
+      btScalar tin = (-b - std::sqrt(disc)) / a;
+      if (tin < 0 || tin > 1) return false;
+      *t = tin;
+      *normal = world.getBasis() * (o + d * tin).normalized();
+      return true;
+    }
+    case STATIC_PLANE_PROXYTYPE: {
+      const auto& p = static_cast<const btStaticPlaneShape&>(shape);
+      btScalar above = p.getPlaneNormal().dot(o) - p.getPlaneConstant();
+      btScalar along = p.getPlaneNormal().dot(d);
+      if (above < 0 || along >= 0) return false;
+      btScalar tin = -above / along;
+      if (tin > 1) return false;
+      *t = tin;
+      *normal = world.getBasis() * p.getPlaneNormal();
+      return true;
+    }
+    default: {
+      btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+      btCollisionWorld::ClosestRayResultCallback cb(from, to);
+      btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(&obj), &shape, world,
+                                      cb);
+      if (!cb.hasHit()) return false;
+      *t = cb.m_closestHitFraction;
+      *normal = cb.m_hitNormalWorld.normalized();
+      return true;
+    }
+  }
+}
+
+struct RayWalk : public btBroadphaseRayCallback {
+  btVector3 from, to;
+  std::uint32_t mask;
+  bool triggers;
+  const BodyRec* ignore;
+  btScalar best = 1;
+  ColliderRec* rec = nullptr;
+  btVector3 normal{0, 1, 0};
+
+  RayWalk(const btVector3& f, const btVector3& t) : from(f), to(t) {
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  void test(ColliderRec* r, const btCollisionShape& shape, const btTransform& world,
+            const btCollisionObject& obj) {
+    if (!passes(r, mask, triggers)) return;
+    btScalar t;
+    btVector3 n;
+    if (rayShape(from, to, shape, world, obj, &t, &n) && (t < best || !rec)) {
+      best = t;
+      rec = r;
+      normal = n;
+    }
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o->getUserIndex() == kTagBody) {
+      auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+      if (b == ignore) return true;
+      const btTransform& w = o->getWorldTransform();
+      for (std::size_t i = 0; i < b->children.size(); ++i) {
+        ColliderRec* c = b->children[i];
+        test(c, *c->shape, w * c->local, *o);
+      }
+    } else if (o->getUserIndex() == kTagCollider) {
+      auto* c = static_cast<ColliderRec*>(o->getUserPointer());
+      if (ignore && c->owner == ignore) return true;
+      test(c, *c->shape, o->getWorldTransform(), *o);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit,
-                           std::uint32_t layerMask, bool includeTriggers) {
-  if (dirty_) sync(false);
+                           std::uint32_t layerMask, bool includeTriggers, const Rigidbody* ignore) {
+  if (dirty_ && !stepping_) sync(false);
   Vec3 dir = direction.normalized();
-  if (dir.length() < 0.5f || !(maxDistance > 0)) return false;
+  if (dir.length() < 0.5f || !(maxDistance > 0) || !std::isfinite(maxDistance)) return false;
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  struct Cb : public btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    bool triggers = false;
-    std::uint32_t mask = kAllLayers;
-    ColliderRec* rec = nullptr;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return triggers || proxy->m_collisionFilterGroup != kGroupTrigger;
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-      int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-      ColliderRec* c = recOf(r.m_collisionObject, index);
-      if (!passes(c, mask, triggers)) return m_closestHitFraction;
-      rec = c;
-      return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-    }
-  } cb(from, to);
-  cb.triggers = includeTriggers;
-  cb.mask = layerMask;
-  impl_->world.rayTest(from, to, cb);
-  if (!cb.hasHit() || !cb.rec) return false;
+  RayWalk walk(from, to);
+  walk.mask = layerMask;
+  walk.triggers = includeTriggers;
+  walk.ignore = ignore ? ignore->rec_ : nullptr;
+  impl_->broadphase.rayTest(from, to, walk);
+  if (!walk.rec) return false;
   if (hit) {
-    hit->collider = cb.rec->c;
-    hit->point = fromBt(cb.m_hitPointWorld);
-    hit->normal = fromBt(cb.m_hitNormalWorld.normalized());
-    hit->distance = cb.m_closestHitFraction * maxDistance;
+    hit->collider = walk.rec->c;
+    hit->point = fromBt(from.lerp(to, walk.best));
+    hit->normal = fromBt(walk.normal);
+    hit->distance = walk.best * maxDistance;
   }
   return true;
 }
@@ -1326,11 +1451,7 @@ TypeRegistrar<MeshCollider> gMesh("MeshCollider", [](auto& t) {
   t.field("vertices", &MeshCollider::vertices);
   t.field("triangles", &MeshCollider::triangles);
 });
-TypeRegistrar<GroundCollider> gGround("GroundCollider", [](auto& t) {
-  reflectCollider(t);
-  t.field("size", &GroundCollider::size);
-  t.field("thickness", &GroundCollider::thickness);
-});
+TypeRegistrar<GroundCollider> gGround("GroundCollider", [](auto& t) { reflectCollider(t); });
 
 }  // namespace
 

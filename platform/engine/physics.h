@@ -222,17 +222,15 @@ class MeshCollider : public Collider {
   ShapeSpec shapeSpec(Vec3 lossyScale) const override;
 };
 
-// Flat ground: a slab `size.x` by `size.y` (metres along the object's X and Z) whose top face is
-// at `center` in the object's frame, `thickness` deep. Rotate the object for a slope.
+// Flat ground: the half-space below a plane through `center` (in the object's frame), facing the
+// object's up. It has no edge, no thickness to fall through and no size limit; rotate the
+// object for a slope. Static scenery only (ignored below a Rigidbody).
 class GroundCollider : public Collider {
  public:
   static constexpr const char* kTypeName = "GroundCollider";
-  Vec2 size{1000, 1000};
-  float thickness = 1;
 
  protected:
   ShapeSpec shapeSpec(Vec3 lossyScale) const override;
-  Vec3 shapeOffset() const override { return center - Vec3{0, thickness * 0.5f, 0}; }
 };
 
 // Work that runs inside every physics step on one dynamic body, after the body has moved and
@@ -268,9 +266,12 @@ class PhysicsWorld : public EngineModule {
   std::vector<Collider*> overlapSphere(Vec3 center, float radius,
                                        std::uint32_t layerMask = kAllLayers,
                                        bool includeTriggers = true);
-  // The nearest collider along a ray; triggers only when asked.
+  // The nearest collider along a ray; triggers only when asked; `ignore`'s own colliders never.
+  // A ray that starts inside a collider does not hit it. Boxes, spheres and the ground are
+  // hit exactly (to the millimetre at any size).
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit,
-               std::uint32_t layerMask = kAllLayers, bool includeTriggers = false);
+               std::uint32_t layerMask = kAllLayers, bool includeTriggers = false,
+               const Rigidbody* ignore = nullptr);
 
   // Brings the simulation in line with the scene now (new, hidden or moved colliders) rather
   // than at the next step. Queries do this by themselves for colliders that joined or left.
@@ -310,6 +311,7 @@ class PhysicsWorld : public EngineModule {
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
   bool dirty_ = true;
+  bool stepping_ = false;  // inside Bullet's step: queries must not change the world
   std::uint64_t steps_ = 0;
 };
 

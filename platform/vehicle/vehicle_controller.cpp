@@ -36,35 +36,28 @@ btVector3 toBt(Vec3 v) {
   return {v.x, v.y, v.z};
 }
 
-// Wheels see the ground: static and moving scenery, other bodies; never the vehicle itself nor
-// trigger volumes.
+// Wheels see the ground: scenery and other bodies, never the vehicle itself nor trigger volumes.
 class GroundRaycaster : public btVehicleRaycaster {
  public:
-  GroundRaycaster(btDynamicsWorld& world, const btCollisionObject* self)
+  GroundRaycaster(engine::PhysicsWorld& world, const engine::Rigidbody& self)
       : world_(world), self_(self) {}
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override {
-    struct Cb : public btCollisionWorld::ClosestRayResultCallback {
-      using ClosestRayResultCallback::ClosestRayResultCallback;
-      const btCollisionObject* self = nullptr;
-      bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == self) return false;
-        return !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      }
-    } cb(from, to);
-    cb.self = self_;
-    world_.rayTest(from, to, cb);
-    if (!cb.hasHit()) return nullptr;
-    result.m_hitPointInWorld = cb.m_hitPointWorld;
-    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-    result.m_distFraction = cb.m_closestHitFraction;
-    return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    btVector3 d = to - from;
+    float len = d.length();
+    engine::RaycastHit hit;
+    if (len <= 0 || !world_.raycast({from.x(), from.y(), from.z()}, {d.x(), d.y(), d.z()}, len,
+                                    &hit, engine::kAllLayers, false, &self_))
+      return nullptr;
+    result.m_hitPointInWorld = toBt(hit.point);
+    result.m_hitNormalInWorld = toBt(hit.normal);
+    result.m_distFraction = hit.distance / len;
+    return hit.collider;
   }
 
  private:
-  btDynamicsWorld& world_;
-  const btCollisionObject* self_;
+  engine::PhysicsWorld& world_;
+  const engine::Rigidbody& self_;
 };
 
 }  // namespace
@@ -165,7 +158,7 @@ void VehicleController::attach() {
   if (!rb) return;
   c.world = world;
   c.body = rb;
-  c.raycaster = std::make_unique<GroundRaycaster>(world->bullet(), rb);
+  c.raycaster = std::make_unique<GroundRaycaster>(*world, *body_);
   btRaycastVehicle::btVehicleTuning tuning;
   tuning.m_maxSuspensionTravelCm = 20;
   tuning.m_maxSuspensionForce = 1e6f;
@@ -228,7 +221,9 @@ void VehicleController::physicsStep(float dt) {
   bool live = isActiveAndEnabled();
   float thr = live && std::isfinite(throttle) ? engine::clampf(throttle, -1, 1) : 0;
   float brk = live ? brakeApplied_ : 0;
+  // The velocity that carried the body through this step (the wheels have not pushed yet).
   btVector3 vel = rb.getLinearVelocity();
+  btVector3 spin = rb.getAngularVelocity();
   btVector3 fwd = rb.getWorldTransform().getBasis().getColumn(2);
   float forwardSpeed = vel.dot(fwd);
   float topMs = std::max(0.0f, topSpeed) / 3.6f;
@@ -262,18 +257,18 @@ void VehicleController::physicsStep(float dt) {
 
   v.updateVehicle(dt);
 
-  // The top speed is a hard limit.
-  vel = rb.getLinearVelocity();
+  // The top speed is a hard limit: the next step starts from this velocity plus gravity, so
+  // that sum is what is held to the limit.
   float limit = forwardSpeed >= 0 ? topMs : std::max(topMs, reverseMs);
-  float speed = vel.length();
-  if (speed > limit) {
-    vel *= limit / speed * 0.99999f;
-    rb.setLinearVelocity(vel);
-    speed = vel.length();
+  btVector3 g = rb.getGravity() * dt;
+  btVector3 next = rb.getLinearVelocity() + g;
+  if (next.length() > limit) {
+    next *= limit / next.length() * 0.9999f;
+    rb.setLinearVelocity(next - g);
   }
+  float speed = std::min(vel.length(), limit);
 
   // Hold at rest: gravity on a slope and suspension ripple would otherwise creep.
-  btVector3 spin = rb.getAngularVelocity();
   if (holding_) {
     if (!coasting || speed > kReleaseSpeed) {
       holding_ = false;

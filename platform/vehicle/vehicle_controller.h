@@ -58,8 +58,8 @@ class VehicleController : public engine::Component {
   // --- Tuning (scene fields) ----------------------------------------------------------------
   float topSpeed = 60;             // km/h, never exceeded
   float reverseSpeed = 15;         // km/h
-  float motorForce = 1800;         // N at each driven wheel
-  float brakeForce = 1600;         // N at each wheel at full brake
+  float motorForce = 700;          // N at each driven wheel
+  float brakeForce = 1000;         // N at each wheel at full brake
   float maxSteerAngle = 32;        // degrees at low speed
   float highSpeedSteerAngle = 12;  // degrees at top speed
   float steerSpeed = 3;            // input units per second
@@ -68,7 +68,7 @@ class VehicleController : public engine::Component {
   float suspensionStiffness = 40;  // per unit of mass
   float suspensionDamping = 4;
   float suspensionCompression = 6;
-  float frictionSlip = 2.2f;
+  float frictionSlip = 1.6f;
   float rollInfluence = 0.05f;
   // Wheel attachment points in the vehicle's frame.
   engine::Vec3 frontWheel{0, 0.3f, 1.0f};
