@@ -14,6 +14,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/render.h"
 #include "platform/engine/session.h"
 #include "platform/engine/ui.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -140,6 +141,9 @@ bool FrontEnd::init(std::string* error) {
 
 bool FrontEnd::drivingControlsShown() const {
   if (!playerVehicle(engine_)) return false;
+  // Pause pulls the far plane in to 1 behind its menu: no world, no driving.
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam || cam->farClipPlane <= 1.5f) return false;
   engine::Component* lm = engine_.findComponentByTypeName("LevelManager", false);
   if (!lm || !lm->type()) return true;
   const engine::FieldInfo* f = lm->type()->field("DrivingCanvas");
@@ -411,16 +415,17 @@ void FrontEnd::render(int width, int height) {
     float side =
         std::round(std::min(static_cast<float>(width), static_cast<float>(height)) * 0.26f);
     float m = std::round(static_cast<float>(height) * 0.03f);
-    Rect area{static_cast<float>(width) - side - m, static_cast<float>(height) - side - m * 4.5f,
-              side, side};
+    // Top left, under the level label; the game keeps its own read-outs on the right.
+    Rect area{m, static_cast<float>(height) - side - m * 3.5f, side, side};
     minimap_.draw(engine_, ui_, area);
   }
+  // Under the UI, so the game's panels cover them.
+  if (drivingControlsShown()) controls_.draw(ui_, vehicle::VehicleController::controlMode);
   const engine::Button* held = nullptr;
   for (auto& [id, p] : pointers_)
     if (p.button && !p.alive.expired()) held = p.button;
   painter_.setHeldButton(held);
   painter_.draw(engine_, ui_);
-  if (drivingControlsShown()) controls_.draw(ui_, vehicle::VehicleController::controlMode);
   drawNotice(width, height);
   ui_.end();
   ui_.collectGarbage();

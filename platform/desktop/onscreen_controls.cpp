@@ -13,11 +13,12 @@ using engine::Vec2;
 
 ControlsLayout layoutControls(float w, float h, int mode) {
   ControlsLayout l;
-  float unit = std::clamp(std::min(w, h) * 0.17f, 48.0f, 220.0f);
-  float m = unit * 0.3f;
+  // Kept to the two bottom corners, clear of the middle where the game puts its own buttons.
+  float unit = std::clamp(std::min(w, h) * 0.15f, 48.0f, 200.0f);
+  float m = unit * 0.25f;
   l.left = {m, m, unit, unit};
   l.right = {m * 2 + unit, m, unit, unit};
-  l.brake = {w - m * 2 - unit * 2, m, unit, unit};
+  l.brake = {w - m * 1.5f - unit * 2, m, unit, unit};
   l.throttle = {w - m - unit, m, unit, unit * 1.4f};
   if (mode == kControlModeWheel) {
     float d = unit * 2.1f;

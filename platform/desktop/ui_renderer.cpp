@@ -50,26 +50,26 @@ void main() {
     if (a / TAU > uFillAmount) discard;
   }
   vec2 p = (vUV - 0.5) * uSize;
-  vec2 half = uSize * 0.5;
+  vec2 halfSize = uSize * 0.5;
   float cover = 1.0;
   if (uShape == 1) {
-    float r = min(uRadius, min(half.x, half.y));
-    vec2 q = abs(p) - (half - r);
+    float r = min(uRadius, min(halfSize.x, halfSize.y));
+    vec2 q = abs(p) - (halfSize - r);
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     cover = clamp(0.5 - d, 0.0, 1.0);
   } else if (uShape == 2 || uShape == 3) {
-    float m = min(half.x, half.y);
-    float d = (length(p / half) - 1.0) * m;
+    float m = min(halfSize.x, halfSize.y);
+    float d = (length(p / halfSize) - 1.0) * m;
     if (uShape == 3) d = abs(d + uThickness * 0.5) - uThickness * 0.5;
     cover = clamp(0.5 - d, 0.0, 1.0);
   } else if (uShape == 4) {
-    vec2 t = p / half;  // -1..1
+    vec2 t = p / halfSize;  // -1..1
     if (uDirection == 1) t = vec2(-t.y, t.x);
     else if (uDirection == 2) t = vec2(t.x, -t.y);
     else if (uDirection == 3) t = vec2(t.y, -t.x);
     // Inside the triangle with its tip at the top centre.
     float edge = abs(t.x) - (1.0 - t.y) * 0.5;
-    cover = (t.y > -1.0 && edge < 0.0) ? clamp(-edge * min(half.x, half.y), 0.0, 1.0) : 0.0;
+    cover = (t.y > -1.0 && edge < 0.0) ? clamp(-edge * min(halfSize.x, halfSize.y), 0.0, 1.0) : 0.0;
   }
   vec4 c = uColor * texture(uTex, vUV);
   frag = vec4(c.rgb, c.a * cover);
