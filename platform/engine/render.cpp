@@ -24,6 +24,58 @@ MaterialDb& db() {
   return d;
 }
 
+struct NoRefs : RefResolver {
+  GameObject* object(const std::string&) override { throw FieldError("no references here"); }
+  Component* component(const std::string&, const std::string&, bool (*)(Component*)) override {
+    throw FieldError("no references here");
+  }
+  void* asset(const std::string&, const std::string&) override { return nullptr; }
+};
+
+// Reads {"materials": {NAME: {...}}}; every bad entry is reported and left out.
+void readMaterials(const nlohmann::json& j, const std::string& file,
+                   std::map<std::string, std::unique_ptr<Material>>* out,
+                   std::vector<SceneError>* errors) {
+  if (!j.is_object() || !j.contains("materials") || !j["materials"].is_object()) {
+    errors->push_back({file, "", "expected {\"materials\": {NAME: {...}}}"});
+    return;
+  }
+  NoRefs none;
+  for (auto it = j["materials"].begin(); it != j["materials"].end(); ++it) {
+    const auto& spec = it.value();
+    auto m = std::make_unique<Material>();
+    m->name = it.key();
+    std::string at = "/materials/" + it.key();
+    try {
+      if (!spec.is_object()) throw FieldError("expected an object");
+      for (auto k = spec.begin(); k != spec.end(); ++k) {
+        const std::string& key = k.key();
+        at = "/materials/" + it.key() + "/" + key;
+        if (key == "color") {
+          FieldCodec<Color>::read(k.value(), m->color, none);
+        } else if (key == "shader" || key == "texture") {
+          std::string s;
+          FieldCodec<std::string>::read(k.value(), s, none);
+          (key == "shader" ? m->shader : m->texture) = s;
+        } else if (key == "floats") {
+          if (!k.value().is_object()) throw FieldError("expected an object of numbers");
+          for (auto f = k.value().begin(); f != k.value().end(); ++f) {
+            float v = 0;
+            FieldCodec<float>::read(f.value(), v, none);
+            m->floats[f.key()] = v;
+          }
+        } else {
+          throw FieldError("unknown key (expected color, shader, texture, floats)");
+        }
+      }
+    } catch (const FieldError& e) {
+      errors->push_back({file, at, e.what()});
+      continue;
+    }
+    (*out)[m->name] = std::move(m);
+  }
+}
+
 void loadMaterials() {
   MaterialDb& d = db();
   std::string path = contentRoot() + "/assets/materials.json";
@@ -36,52 +88,21 @@ void loadMaterials() {
     d.loadError = err;
     return;
   }
-  if (!j.is_object() || !j.contains("materials") || !j["materials"].is_object()) {
-    d.loadError = path + ": expected {\"materials\": {NAME: {...}}}";
-    return;
-  }
-  struct NoRefs : RefResolver {
-    GameObject* object(const std::string&) override { throw FieldError("no references here"); }
-    Component* component(const std::string&, const std::string&, bool (*)(Component*)) override {
-      throw FieldError("no references here");
-    }
-    void* asset(const std::string&, const std::string&) override { return nullptr; }
-  } none;
-  for (auto it = j["materials"].begin(); it != j["materials"].end(); ++it) {
-    const auto& spec = it.value();
-    auto m = std::make_unique<Material>();
-    m->name = it.key();
-    try {
-      if (!spec.is_object()) throw FieldError("expected an object");
-      for (auto k = spec.begin(); k != spec.end(); ++k) {
-        const std::string& key = k.key();
-        if (key == "color") {
-          FieldCodec<Color>::read(k.value(), m->color, none);
-        } else if (key == "shader" || key == "texture") {
-          std::string s;
-          FieldCodec<std::string>::read(k.value(), s, none);
-          (key == "shader" ? m->shader : m->texture) = s;
-        } else if (key == "floats") {
-          if (!k.value().is_object()) throw FieldError("floats: expected an object");
-          for (auto f = k.value().begin(); f != k.value().end(); ++f) {
-            float v = 0;
-            FieldCodec<float>::read(f.value(), v, none);
-            m->floats[f.key()] = v;
-          }
-        } else {
-          throw FieldError("unknown key \"" + key + "\"");
-        }
-      }
-    } catch (const FieldError& e) {
-      d.loadError = path + ": /materials/" + it.key() + ": " + e.what();
-      continue;
-    }
-    d.byName[m->name] = std::move(m);
+  std::vector<SceneError> errors;
+  readMaterials(j, path, &d.byName, &errors);
+  if (!errors.empty()) {
+    d.loadError = errors.front().text();
+    for (const auto& e : errors) log::error("materials: " + e.text());
   }
 }
 
 struct MaterialProvider {
   MaterialProvider() {
+    addDataValidator("materials", [](const std::string& file, const nlohmann::json& doc,
+                                     std::vector<SceneError>& errors) {
+      std::map<std::string, std::unique_ptr<Material>> scratch;
+      readMaterials(doc, file, &scratch, &errors);
+    });
     Assets::setProvider("material", [](const std::string& name, std::string* error) -> void* {
       return findMaterial(name, error);
     });

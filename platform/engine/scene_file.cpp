@@ -29,6 +29,20 @@ std::vector<ValidationRule>& rules() {
   return r;
 }
 
+std::vector<std::pair<std::string, DataValidator>>& dataValidators() {
+  static std::vector<std::pair<std::string, DataValidator>> v;
+  return v;
+}
+
+// The validator for a data file, or nullptr when the file holds objects.
+DataValidator dataValidatorFor(const std::string& absPath, Json* doc) {
+  std::string err;
+  if (!parseJsonFile(absPath, doc, &err) || !doc->is_object()) return nullptr;
+  for (auto& [key, v] : dataValidators())
+    if (doc->contains(key)) return v;
+  return nullptr;
+}
+
 std::string resolvePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   return contentRoot() + "/" + path;
@@ -367,6 +381,8 @@ void Builder::resolveFields() {
       p.field->read(p.component, *p.value, *this);
     } catch (const FieldError& e) {
       error(p.file, p.jsonPath, e.what());
+    } catch (const std::exception& e) {  // a codec that slipped: still an error, not a crash
+      error(p.file, p.jsonPath, e.what());
     }
   }
   currentLocalRoot_ = nullptr;
@@ -468,6 +484,10 @@ GameObject* instantiatePrefab(const std::string& path, Engine& engine, GameObjec
 
 void addValidationRule(ValidationRule rule) { rules().push_back(rule); }
 
+void addDataValidator(const std::string& topLevelKey, DataValidator validator) {
+  dataValidators().emplace_back(topLevelKey, validator);
+}
+
 std::vector<SceneError> validateContent(const std::string& dir) {
   std::vector<SceneError> errors;
   std::error_code ec;
@@ -486,6 +506,11 @@ std::vector<SceneError> validateContent(const std::string& dir) {
   setContentRoot(root);
   for (const fs::path& f : files) {
     std::string rel = fs::relative(f, root).string();
+    Json doc;
+    if (DataValidator v = dataValidatorFor(f.string(), &doc)) {
+      v(rel, doc, errors);
+      continue;
+    }
     LoadedScene s = buildSceneFile(rel, nullptr);
     for (auto& e : s.errors) errors.push_back(e);
     if (s.ok()) {

@@ -73,4 +73,10 @@ using ValidationRule = void (*)(const std::string& file, const std::vector<GameO
                                 std::vector<SceneError>& errors);
 void addValidationRule(ValidationRule rule);
 
+// Content files that are data rather than objects (materials...) are recognised by their
+// top-level key and checked by the service that reads them.
+using DataValidator = void (*)(const std::string& file, const nlohmann::json& doc,
+                               std::vector<SceneError>& errors);
+void addDataValidator(const std::string& topLevelKey, DataValidator validator);
+
 }  // namespace engine
