@@ -277,25 +277,27 @@ bool Engine::isInvoking(const Component& c, const std::string& op) const {
 }
 
 void Engine::runInvocations() {
-  // Due calls run in order of due time, then of scheduling.
+  if (invocations_.empty()) return;
+  // Due calls run in order of due time, then of scheduling. Each is looked up again just before
+  // it runs, since an earlier one may have cancelled it (or destroyed its owner); calls
+  // scheduled meanwhile wait for a later frame.
   double now = time_.gameTime();
-  std::vector<std::size_t> due;
-  for (std::size_t i = 0; i < invocations_.size(); ++i)
-    if (!invocations_[i].cancelled && invocations_[i].due <= now + kTimeSlack) due.push_back(i);
-  std::stable_sort(due.begin(), due.end(), [&](std::size_t a, std::size_t b) {
-    return invocations_[a].due < invocations_[b].due;
-  });
-  std::vector<Invocation> run;
-  for (std::size_t i : due) {
-    run.push_back(invocations_[i]);
-    invocations_[i].cancelled = true;
+  std::vector<std::pair<double, std::uint64_t>> due;
+  for (const Invocation& i : invocations_)
+    if (!i.cancelled && i.due <= now + kTimeSlack) due.push_back({i.due, i.seq});
+  std::sort(due.begin(), due.end());
+  for (const auto& [when, seq] : due) {
+    auto it = std::find_if(invocations_.begin(), invocations_.end(),
+                           [seq = seq](const Invocation& i) { return i.seq == seq; });
+    if (it == invocations_.end() || it->cancelled) continue;
+    it->cancelled = true;  // taken; the vector may grow while the operation runs
+    Component* owner = it->owner;
+    std::string op = it->op;
+    if (owner->destroyed_) continue;
+    std::string error;
+    if (!callOp(*owner, op, std::monostate{}, &error)) log::error("Invoke: " + error);
   }
   std::erase_if(invocations_, [](const Invocation& i) { return i.cancelled; });
-  for (const Invocation& inv : run) {
-    if (inv.owner->destroyed_) continue;
-    std::string error;
-    if (!callOp(*inv.owner, inv.op, std::monostate{}, &error)) log::error("Invoke: " + error);
-  }
 }
 
 RoutineHandle Engine::startRoutine(Component& c, Routine r) {
@@ -406,6 +408,7 @@ void Engine::forEachComponent(std::uint8_t hook, void (Component::*fn)()) {
 
 void Engine::frame(double dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;  // NaN, endless or negative: no time passes
+  inFrame_ = true;
   Time& t = time_;
   t.frameCount_++;
   t.unscaledDeltaTime_ = static_cast<float>(dt);
@@ -443,6 +446,7 @@ void Engine::frame(double dt) {
 
 void Engine::endOfFrame() {
   removeDestroyed();
+  inFrame_ = false;
   if (pendingScene_ >= 0) {
     int index = pendingScene_;
     pendingScene_ = -1;
@@ -470,6 +474,18 @@ bool Engine::loadSceneNow(int buildIndex, std::string* error) {
     if (error) *error = "no scene source is set; cannot load scene " + std::to_string(buildIndex);
     return false;
   }
+  if (inFrame_ || loading_) {
+    // Unloading now would free the very component asking, in the middle of its call.
+    log::warning("scene " + std::to_string(buildIndex) +
+                 " asked for at once during a frame or a load; it loads at the end of the frame");
+    loadScene(buildIndex);
+    return true;
+  }
+  struct Loading {
+    bool& flag;
+    explicit Loading(bool& f) : flag(f) { flag = true; }
+    ~Loading() { flag = false; }
+  } loading(loading_);
   unloadScene();
   // The new scene is the active one while its objects are created (an Awake may ask).
   int previous = activeScene_;

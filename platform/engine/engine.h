@@ -102,7 +102,8 @@ class Engine {
   void setSceneSource(SceneSource source) { sceneSource_ = std::move(source); }
   // Requested now, happens at the end of the frame.
   void loadScene(int buildIndex);
-  // Loads at once (between frames): used by the runner and tests.
+  // Loads at once (between frames): used by the runner and tests. Asked for during a frame or
+  // a load, it falls back to loadScene() (with a warning) and returns true.
   bool loadSceneNow(int buildIndex, std::string* error = nullptr);
   int activeSceneIndex() const { return activeScene_; }
   bool sceneLoadPending() const { return pendingScene_ >= 0; }
@@ -177,6 +178,8 @@ class Engine {
   SceneSource sceneSource_;
   int activeScene_ = -1;
   int pendingScene_ = -1;
+  bool inFrame_ = false;  // between the start of frame() and its scene load
+  bool loading_ = false;  // inside loadSceneNow()
   std::uint64_t nextSeq_ = 1;
   std::uint64_t nextRoutineId_ = 1;
 };

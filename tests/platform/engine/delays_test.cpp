@@ -37,6 +37,15 @@ class DelayProbe : public Component {
   void Fire() { fired("Fire"); }
   void Second() { fired("Second"); }
   void Third() { fired("Third"); }
+  void CancelSecond() {
+    fired("CancelSecond");
+    CancelInvoke("Second");
+  }
+  DelayProbe* peer = nullptr;
+  void DestroyPeer() {
+    fired("DestroyPeer");
+    engine().destroy(peer);
+  }
   void Repeat() {
     fired("Repeat");
     Invoke("Repeat", 1.0f);
@@ -62,6 +71,8 @@ const engine::TypeRegistrar<DelayProbe> kProbeType("DelayProbe", [](auto& t) {
   t.op("Fire", &DelayProbe::Fire);
   t.op("Second", &DelayProbe::Second);
   t.op("Third", &DelayProbe::Third);
+  t.op("CancelSecond", &DelayProbe::CancelSecond);
+  t.op("DestroyPeer", &DelayProbe::DestroyPeer);
   t.op("Repeat", &DelayProbe::Repeat);
   t.op("TakesInt", &DelayProbe::TakesInt);
 });
@@ -278,6 +289,20 @@ TEST_F(DelaysTest, InvokeCanBeCancelledOneByOneOrAllAndReportsWhatIsPending) {
   p->CancelInvoke();
   runFor(1.5);
   EXPECT_THAT(fired, IsEmpty());
+}
+
+TEST_F(DelaysTest, ACallCancelledByAnEarlierOneOfTheSameFrameDoesNotRun) {
+  DelayProbe* p = probe("P");
+  DelayProbe* q = probe("Q");
+  p->peer = q;
+  p->Invoke("CancelSecond", 0.1f);
+  p->Invoke("Second", 0.2f);
+  q->Invoke("Fire", 0.3f);
+  p->Invoke("DestroyPeer", 0.35f);
+  q->Invoke("Third", 0.4f);
+  p->Invoke("Third", 0.45f);
+  runFrames(1, 1.0);  // all of them are due in this one frame
+  EXPECT_THAT(fired, ElementsAre("P:CancelSecond", "Q:Fire", "P:DestroyPeer", "P:Third"));
 }
 
 TEST_F(DelaysTest, AnInvokedOperationCanScheduleItselfAgain) {

@@ -480,6 +480,44 @@ TEST_F(LifecycleTest, PersistentObjectsSurviveASceneLoadAndTheRestIsReplaced) {
               ElementsAre("Menu.Start", "Ads.Update", "Banner.Update", "Menu.Update"));
 }
 
+TEST_F(LifecycleTest, ASceneAskedForAtOnceFromInsideAFrameLoadsAtItsEnd) {
+  testing_support::TempContent content;
+  content.write("scenes/0.json", R"({"objects": [
+    {"name": "Splash", "components": [{"type": "LifeRecorder"}]}]})");
+  content.write("scenes/1.json", R"({"objects": [
+    {"name": "Menu", "components": [{"type": "LifeRecorder"}]}]})");
+  content.write("scenes/2.json", R"({"objects": [
+    {"name": "Loading", "components": [{"type": "LifeRecorder"}]}]})");
+  testing_support::installNumberedScenes(*engine_);
+  ASSERT_TRUE(engine_->loadSceneNow(0));
+  frames(1);
+  // Unloading at once would free the component while it is still running.
+  engine_->find("/Splash")->getComponent<LifeRecorder>()->onUpdate = [](LifeRecorder& self) {
+    EXPECT_TRUE(self.engine().loadSceneNow(1));
+    self.label = "Splash after asking";
+  };
+  events.clear();
+  frames(1);
+  EXPECT_TRUE(log_.contains("loads at the end of the frame", engine::LogLevel::Warning));
+  EXPECT_EQ(count("Splash after asking.LateUpdate"), 1);
+  EXPECT_EQ(count("Splash after asking.OnDestroy"), 1);
+  EXPECT_EQ(engine_->activeSceneIndex(), 1);
+
+  // The same from inside a load: the new scene's creation asks for the next one.
+  GameObject* menu = engine_->find("/Menu");
+  ASSERT_NE(menu, nullptr);
+  engine_->destroy(menu);
+  frames(1);
+  LifeRecorder* asker = spawn("Asker");
+  asker->onDisable = [](LifeRecorder& self) { self.engine().loadSceneNow(2); };
+  ASSERT_TRUE(engine_->loadSceneNow(1));  // Asker's OnDisable asks for 2 while 1 loads
+  EXPECT_EQ(engine_->activeSceneIndex(), 1);
+  ASSERT_NE(engine_->find("/Menu"), nullptr);
+  frames(1);
+  EXPECT_EQ(engine_->activeSceneIndex(), 2);
+  EXPECT_NE(engine_->find("/Loading"), nullptr);
+}
+
 TEST_F(LifecycleTest, ObjectsSpawnedWhileASceneUnloadsDoNotBreakTheUnload) {
   testing_support::TempContent content;
   std::string objects;
