@@ -169,7 +169,12 @@ void Ride::SetRide() {
 void Ride::StartTimer() {
   decreaseTimer = true;
   timeLeft = TimeForRide;
-  if (RideManager::instance) show(RideManager::instance->StopWatch, true);
+  if (RideManager* rm = RideManager::instance) {
+    show(rm->StopWatch, true);
+    // The watch appears with the full time rather than whatever it showed last.
+    if (rm->Timer) rm->Timer->text = formatCountdown(timeLeft);
+    if (rm->StopWatchFillBar) rm->StopWatchFillBar->setFillAmount(1);
+  }
 }
 
 std::string Ride::formatCountdown(float seconds) {
