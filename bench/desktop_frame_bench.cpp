@@ -52,7 +52,8 @@ void BM_DesktopGameplayFrame(benchmark::State& state) {
     fo.audio = false;
     desktop::FrontEnd front(engine, window, fo);
     desktop::Framebuffer fb;
-    if (!front.init(&err) || !fb.create(w, h, &err) || !engine.loadSceneNow(scenes::kGameplay, &err)) {
+    if (!front.init(&err) || !fb.create(w, h, &err) ||
+        !engine.loadSceneNow(scenes::kGameplay, &err)) {
       state.SkipWithError(err.c_str());
     } else {
       // Past the loading cover, onto the road.

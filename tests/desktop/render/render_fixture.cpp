@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "platform/desktop/png_writer.h"
+#include "platform/engine/assets.h"
 
 namespace render_test {
 
 void RenderTest::SetUp() {
   engine::log::setStderrEnabled(false);
+  engine::setContentRoot(TT_TEST_CONTENT_DIR);
   if (!desktop::displayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
   window_ = std::make_unique<desktop::Window>();
   desktop::WindowOptions o;

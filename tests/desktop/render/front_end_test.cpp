@@ -1,0 +1,192 @@
+// The front end in a (hidden) window: clicks and touches reach the top-most shown, interactable
+// button; Esc presses the scene's pause button; images fill and the save notice shows.
+#include <SDL.h>
+
+#include "platform/engine/registry.h"
+#include "platform/engine/ui.h"
+#include "tests/desktop/render/render_fixture.h"
+
+namespace render_test {
+namespace {
+
+using engine::Vec2;
+
+struct PauseProbe : engine::Component {
+  int paused = 0, resumed = 0;
+  void Pause() { ++paused; }
+  void Resume() { ++resumed; }
+};
+engine::TypeRegistrar<PauseProbe> regProbe("DesktopTestPauseProbe", [](auto& t) {
+  t.op("Pause", &PauseProbe::Pause).op("Resume", &PauseProbe::Resume);
+});
+
+class FrontEndTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    if (IsSkipped()) return;
+    canvas_ = engine_->createObject("Canvas");
+    canvas_->addComponent<engine::Canvas>();
+    canvas_->addComponent<engine::CanvasScaler>()->referenceResolution = {1280, 720};
+  }
+  void start(const std::string& notice = "") {
+    desktop::FrontEndOptions o;
+    o.audio = false;
+    o.notice = notice;
+    front_ = std::make_unique<desktop::FrontEnd>(*engine_, *window_, o);
+    std::string err;
+    ASSERT_TRUE(front_->init(&err)) << err;
+  }
+  engine::GameObject* image(const std::string& name, engine::GameObject* parent, Vec2 pos,
+                            Vec2 size, engine::Color c) {
+    engine::GameObject* o = parent->createChild(name);
+    auto* rt = o->addComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->pivot = {0, 0};
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    o->addComponent<engine::Image>()->color = c;
+    return o;
+  }
+  engine::Button* button(const std::string& name, Vec2 pos, Vec2 size) {
+    return image(name, canvas_, pos, size, {1, 1, 1, 1})->addComponent<engine::Button>();
+  }
+  // Window points have their origin at the top left.
+  void click(float x, float yFromBottom, bool touch = false) {
+    int w = 0, h = 0;
+    window_->drawableSize(&w, &h);
+    SDL_Event e{};
+    if (touch) {
+      e.tfinger.x = x / static_cast<float>(w);
+      e.tfinger.y = 1 - yFromBottom / static_cast<float>(h);
+      e.tfinger.fingerId = 3;
+      e.type = SDL_FINGERDOWN;
+      front_->handleEvent(e);
+      e.type = SDL_FINGERUP;
+      front_->handleEvent(e);
+      return;
+    }
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(x);
+    e.button.y = static_cast<int>(static_cast<float>(h) - yFromBottom);
+    e.type = SDL_MOUSEBUTTONDOWN;
+    front_->handleEvent(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    front_->handleEvent(e);
+  }
+  static bool clicked(const engine::Button* b) { return b->pressedUntil > 0; }
+
+  engine::GameObject* canvas_ = nullptr;
+  std::unique_ptr<desktop::FrontEnd> front_;
+};
+
+TEST_F(FrontEndTest, ClicksAndTouchesReachTheTopMostInteractableButton) {
+  // 320 x 180 window, canvas referenced at 1280 x 720: a scale of 1/4.
+  engine::Button* back = button("Back", {0, 0}, {1280, 720});
+  engine::Button* front = button("Front", {400, 200}, {400, 200});
+  start();
+  click(150, 75);  // the middle of Front in window pixels
+  EXPECT_TRUE(clicked(front));
+  EXPECT_FALSE(clicked(back));
+  front->pressedUntil = 0;
+  click(20, 20, true);
+  EXPECT_TRUE(clicked(back)) << "a touch outside Front reaches the button under it";
+  EXPECT_FALSE(clicked(front));
+  back->pressedUntil = 0;
+  front->interactable = false;
+  click(150, 75, true);
+  EXPECT_FALSE(clicked(front));
+  EXPECT_FALSE(clicked(back)) << "a disabled button on top swallows the click";
+}
+
+TEST_F(FrontEndTest, AClickLandsOnlyWhereItWasPressed) {
+  engine::Button* a = button("A", {0, 0}, {400, 400});
+  start();
+  int w = 0, h = 0;
+  window_->drawableSize(&w, &h);
+  SDL_Event e{};
+  e.button.button = SDL_BUTTON_LEFT;
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.x = 20;
+  e.button.y = h - 20;
+  front_->handleEvent(e);
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.x = 300;  // dragged off before letting go
+  front_->handleEvent(e);
+  EXPECT_FALSE(clicked(a));
+}
+
+TEST_F(FrontEndTest, EscapePressesPauseThenResume) {
+  auto* probe = engine_->createObject("Level")->addComponent<PauseProbe>();
+  engine::Button* pause = button("PauseButton", {1180, 620}, {100, 100});
+  pause->onClick.push_back({probe, "Pause", {}});
+  engine::Button* resume = button("ResumeButton", {500, 300}, {200, 100});
+  resume->onClick.push_back({probe, "Resume", {}});
+  resume->gameObject().setActive(false);
+  start();
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  front_->handleEvent(e);
+  EXPECT_EQ(probe->paused, 1);
+  // The game hides the pause button and shows the menu.
+  pause->gameObject().setActive(false);
+  resume->gameObject().setActive(true);
+  e.key.repeat = 1;
+  front_->handleEvent(e);
+  EXPECT_EQ(probe->resumed, 0) << "a held key repeats nothing";
+  e.key.repeat = 0;
+  front_->handleEvent(e);
+  EXPECT_EQ(probe->resumed, 1);
+}
+
+TEST_F(FrontEndTest, ImagesFillHorizontallyAndRadially) {
+  engine::Camera* cam = addCamera({0, 0, 0}, {0, 0, 0});
+  cam->backgroundColor = {0, 0, 0, 1};
+  auto* bar =
+      image("Bar", canvas_, {0, 0}, {1280, 360}, {1, 0, 0, 1})->getComponent<engine::Image>();
+  bar->filled = true;
+  bar->setFillAmount(0.5f);
+  auto* dial =
+      image("Dial", canvas_, {0, 360}, {1280, 360}, {0, 1, 0, 1})->getComponent<engine::Image>();
+  dial->filled = true;
+  dial->fillMethod = engine::Image::FillMethod::Radial360;
+  dial->setFillAmount(0.25f);  // the quarter clockwise from the top: the upper right
+  start();
+  desktop::Framebuffer fb;
+  std::string err;
+  ASSERT_TRUE(fb.create(320, 180, &err)) << err;
+  fb.bind();
+  front_->render(320, 180);
+  desktop::Image8 img = desktop::readPixels(320, 180);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  keep(img, "fills");
+  EXPECT_TRUE(near(rgb(img, 60, 150), {255, 0, 0}, 2)) << "left half of the bar";
+  EXPECT_TRUE(near(rgb(img, 260, 150), {0, 0, 0}, 2)) << "right half unfilled";
+  EXPECT_TRUE(near(rgb(img, 200, 20), {0, 255, 0}, 2)) << "upper right quarter of the dial";
+  EXPECT_TRUE(near(rgb(img, 120, 20), {0, 0, 0}, 2)) << "upper left not reached";
+}
+
+TEST_F(FrontEndTest, TheSaveNoticeShowsUntilClicked) {
+  engine::Camera* cam = addCamera({0, 0, 0}, {0, 0, 0});
+  cam->backgroundColor = {0, 0, 0, 1};
+  start("Your saved progress could not be read, so the game starts afresh.");
+  EXPECT_TRUE(front_->noticeShown());
+  desktop::Image8 img = front_->capture();
+  keep(img, "notice");
+  ASSERT_EQ(img.width, 320);
+  // The banner is dark red at the top middle, with white text somewhere on it.
+  auto c = rgb(img, 26, 16);  // on the banner, left of the text
+  EXPECT_GT(c[0], 80);
+  EXPECT_LT(c[2], 40);
+  int bright = 0;
+  for (int x = 30; x < 290; ++x)
+    for (int y = 6; y < 28; ++y)
+      if (rgb(img, x, y)[2] > 200) ++bright;
+  EXPECT_GT(bright, 20) << "the sentence is drawn";
+  click(160, 180 - 14);
+  EXPECT_FALSE(front_->noticeShown());
+}
+
+}  // namespace
+}  // namespace render_test
