@@ -73,6 +73,8 @@ class RoutineHandle {
 };
 
 namespace detail {
+// A wait of NaN or a negative length is a wait of 0 (resumes on the next pass).
+inline double waitLength(double s) { return s > 0 ? s : 0.0; }
 double gameTimeNow();
 double realTimeNow();
 std::uint64_t frameNow();
@@ -83,7 +85,7 @@ struct WaitSeconds {
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const noexcept {
     h.promise().waitKind = WaitKind::GameSeconds;
-    h.promise().waitUntil = detail::gameTimeNow() + seconds;
+    h.promise().waitUntil = detail::gameTimeNow() + detail::waitLength(seconds);
   }
   void await_resume() const noexcept {}
 };
@@ -93,7 +95,7 @@ struct WaitRealtime {
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const noexcept {
     h.promise().waitKind = WaitKind::RealSeconds;
-    h.promise().waitUntil = detail::realTimeNow() + seconds;
+    h.promise().waitUntil = detail::realTimeNow() + detail::waitLength(seconds);
   }
   void await_resume() const noexcept {}
 };

@@ -11,6 +11,11 @@ tween::TweenManager& mgr(GameObject& o) {
   return e->tweens();
 }
 tween::Tween linked(GameObject& o, tween::Tween t) { return t.link(o.lifeToken(), o.id()); }
+// Callables handed in by a component usually capture it, so they must end with the component
+// itself (not only with its object); the object id still ends them with their scene.
+tween::Tween linked(Component& c, tween::Tween t) {
+  return t.link(c.lifeToken(), c.gameObject().id());
+}
 }  // namespace
 
 tween::Tween move(GameObject& obj, Vec3 end, float duration) {
@@ -77,12 +82,11 @@ tween::Tween fieldOfView(Camera& cam, float end, float duration) {
 
 tween::Tween value(Component& owner, std::function<float()> get, std::function<void(float)> set,
                    float end, float duration) {
-  return linked(owner.gameObject(),
-                mgr(owner.gameObject()).to(std::move(get), std::move(set), end, duration));
+  return linked(owner, mgr(owner.gameObject()).to(std::move(get), std::move(set), end, duration));
 }
 
 tween::Tween delayedCall(Component& owner, float seconds, std::function<void()> fn) {
-  return linked(owner.gameObject(), mgr(owner.gameObject()).delayedCall(seconds, std::move(fn), true));
+  return linked(owner, mgr(owner.gameObject()).delayedCall(seconds, std::move(fn), true));
 }
 
 tween::Sequence sequence(GameObject& owner) {

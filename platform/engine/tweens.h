@@ -26,10 +26,11 @@ tween::Tween fade(Image& image, float alphaEnd, float duration);
 tween::Tween fillAmount(Image& image, float end, float duration);
 tween::Tween anchorPos(RectTransform& rect, Vec2 end, float duration);
 tween::Tween fieldOfView(Camera& cam, float end, float duration);
-// Any float through a getter and a setter, linked to `owner`'s object.
+// Any float through a getter and a setter; ends when `owner` is destroyed or its scene ends.
 tween::Tween value(Component& owner, std::function<float()> get, std::function<void(float)> set,
                    float end, float duration);
-// A delayed call on real time (ignores the time scale), linked to `owner`'s object.
+// A delayed call on real time (ignores the time scale); ends when `owner` is destroyed or its
+// scene ends.
 tween::Tween delayedCall(Component& owner, float seconds, std::function<void()> fn);
 // A sequence linked to `owner`'s object.
 tween::Sequence sequence(GameObject& owner);

@@ -259,6 +259,20 @@ TEST_F(DelaysTest, ASceneChangeEndsTheDelaysOfItsObjectsAndPersistentOnesGoOn) {
                                                      "Ads:Tween"));
 }
 
+TEST_F(DelaysTest, DestroyingTheOwnerComponentEndsItsTweensAndDelayedCallsWhileItsObjectLives) {
+  DelayProbe* p = probe("P");
+  engine_->find("/P")->addComponent<DelayProbe>();  // the object keeps a live component
+  engine::tw::delayedCall(*p, 1, [p] { p->fired("DelayedCall"); });
+  engine::tw::value(
+      *p, [p] { return p->value; }, [p](float v) { p->value = v; }, 1, 1)
+      .onComplete([p] { p->fired("Tween"); });
+  runFor(0.5);
+  engine_->destroy(p);
+  runFor(1.0);  // the callables captured the freed component: they must not run
+  EXPECT_TRUE(fired.empty());
+  EXPECT_EQ(engine_->tweens().activeCount(), 0);
+}
+
 // --- Scheduled calls by name ---------------------------------------------------------------
 
 TEST_F(DelaysTest, InvokeRunsDueCallsInOrderOfDueTimeThenOfScheduling) {
