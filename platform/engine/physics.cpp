@@ -7,6 +7,7 @@
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
@@ -109,8 +110,37 @@ struct ColliderRec {
   btTransform prev = btTransform::getIdentity(), cur = btTransform::getIdentity();
   bool hasPrev = false;
   bool warned = false;
-  // A private copy for overlap tests at poses along a sweep.
-  std::unique_ptr<btCollisionObject> probe;
+  // The local poses of the object and its ancestors when its world pose was last worked out:
+  // while they hold, a static collider has neither moved nor changed hands.
+  struct Link {
+    const GameObject* obj;
+    Vec3 p;
+    Quat r;
+    Vec3 s;
+  };
+  std::vector<Link> chain;
+  Vec3 scale{1, 1, 1};
+  bool still = false;  // this sync found it where it was
+
+  bool sameChain() const {
+    std::size_t i = 0;
+    for (const GameObject* o = &c->gameObject(); o; o = o->parent(), ++i) {
+      if (i >= chain.size()) return false;
+      const Link& l = chain[i];
+      const Transform& t = o->transform();
+      if (l.obj != o || !(l.p == t.localPosition()) || !(l.r == t.localRotation()) ||
+          !(l.s == t.localScale()))
+        return false;
+    }
+    return i == chain.size();
+  }
+  void remember() {
+    chain.clear();
+    for (const GameObject* o = &c->gameObject(); o; o = o->parent()) {
+      const Transform& t = o->transform();
+      chain.push_back({o, t.localPosition(), t.localRotation(), t.localScale()});
+    }
+  }
 };
 
 }  // namespace detail
@@ -180,6 +210,112 @@ bool sameTransform(const btTransform& a, const btTransform& b, float eps) {
   return std::fabs(std::fabs(qa.dot(qb)) - 1) < eps * eps;
 }
 
+// --- Overlap tests ---------------------------------------------------------------------
+// Triggers and sphere queries only need to know whether two shapes meet, not how deep: the
+// common pairs are solved directly, other convex pairs by GJK alone (no penetration depth, which
+// is what makes Bullet's contact tests slow on deep overlaps), and meshes by Bullet's contacts.
+
+btVector3 closestOnSegment(const btVector3& p, const btVector3& a, const btVector3& b) {
+  btVector3 ab = b - a;
+  btScalar len2 = ab.length2();
+  btScalar t = len2 > 0 ? btClamped((p - a).dot(ab) / len2, btScalar(0), btScalar(1)) : 0;
+  return a + ab * t;
+}
+
+void capsuleSegment(const btCapsuleShape& c, const btTransform& t, btVector3* a, btVector3* b) {
+  btVector3 axis(0, 0, 0);
+  axis[c.getUpAxis()] = c.getHalfHeight();
+  *a = t * axis;
+  *b = t * -axis;
+}
+
+bool sphereBox(const btVector3& centre, btScalar r, const btBoxShape& box, const btTransform& tb) {
+  btVector3 local = tb.invXform(centre);
+  btVector3 h = box.getHalfExtentsWithMargin();
+  btVector3 clamped(btClamped(local.x(), -h.x(), h.x()), btClamped(local.y(), -h.y(), h.y()),
+                    btClamped(local.z(), -h.z(), h.z()));
+  return (local - clamped).length2() <= r * r;
+}
+
+bool boxBox(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
+            const btTransform& tb) {
+  btVector3 ha = a.getHalfExtentsWithMargin(), hb = b.getHalfExtentsWithMargin();
+  btMatrix3x3 ra = ta.getBasis(), rb = tb.getBasis();
+  btVector3 d = tb.getOrigin() - ta.getOrigin();
+  btVector3 axes[15];
+  int n = 0;
+  for (int i = 0; i < 3; ++i) axes[n++] = ra.getColumn(i);
+  for (int i = 0; i < 3; ++i) axes[n++] = rb.getColumn(i);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      btVector3 c = ra.getColumn(i).cross(rb.getColumn(j));
+      if (c.length2() > 1e-8f) axes[n++] = c.normalized();
+    }
+  for (int k = 0; k < n; ++k) {
+    const btVector3& L = axes[k];
+    btScalar pa = 0, pb = 0;
+    for (int i = 0; i < 3; ++i) {
+      pa += ha[i] * std::fabs(ra.getColumn(i).dot(L));
+      pb += hb[i] * std::fabs(rb.getColumn(i).dot(L));
+    }
+    if (std::fabs(d.dot(L)) > pa + pb) return false;
+  }
+  return true;
+}
+
+// The lowest point of a convex shape below a plane, measured from the plane.
+bool convexPlane(const btConvexShape& c, const btTransform& tc, const btStaticPlaneShape& p,
+                 const btTransform& tp) {
+  btVector3 n = tp.getBasis() * p.getPlaneNormal();
+  btVector3 onPlane = tp * (p.getPlaneNormal() * p.getPlaneConstant());
+  btVector3 deepest = tc * c.localGetSupportingVertex(tc.getBasis().transpose() * -n);
+  return n.dot(deepest - onPlane) <= 0;
+}
+
+bool overlaps(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
+              const btTransform& tb, btCollisionWorld& world) {
+  int ka = a.getShapeType(), kb = b.getShapeType();
+  if (ka > kb) return overlaps(b, tb, a, ta, world);  // the lower proxy type first
+  if (ka == SPHERE_SHAPE_PROXYTYPE) {
+    btScalar r = static_cast<const btSphereShape&>(a).getRadius();
+    const btVector3& c = ta.getOrigin();
+    if (kb == SPHERE_SHAPE_PROXYTYPE) {
+      btScalar rr = r + static_cast<const btSphereShape&>(b).getRadius();
+      return (c - tb.getOrigin()).length2() <= rr * rr;
+    }
+    if (kb == BOX_SHAPE_PROXYTYPE) return sphereBox(c, r, static_cast<const btBoxShape&>(b), tb);
+    if (kb == CAPSULE_SHAPE_PROXYTYPE) {
+      const auto& cap = static_cast<const btCapsuleShape&>(b);
+      btVector3 p, q;
+      capsuleSegment(cap, tb, &p, &q);
+      btScalar rr = r + cap.getRadius();
+      return (c - closestOnSegment(c, p, q)).length2() <= rr * rr;
+    }
+  }
+  if (ka == BOX_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
+    return boxBox(static_cast<const btBoxShape&>(a), ta, static_cast<const btBoxShape&>(b), tb);
+  if (kb == STATIC_PLANE_PROXYTYPE && a.isConvex())
+    return convexPlane(static_cast<const btConvexShape&>(a), ta,
+                       static_cast<const btStaticPlaneShape&>(b), tb);
+  if (a.isConvex() && b.isConvex()) {
+    const auto& ca = static_cast<const btConvexShape&>(a);
+    const auto& cb = static_cast<const btConvexShape&>(b);
+    btGjkEpaSolver2::sResults res;
+    if (!btGjkEpaSolver2::Distance(&ca, ta, &cb, tb, tb.getOrigin() - ta.getOrigin(), res))
+      return res.status == btGjkEpaSolver2::sResults::Penetrating;
+    return res.distance <= ca.getMargin() + cb.getMargin();
+  }
+  // Meshes: Bullet's own contact generation.
+  btCollisionObject oa, ob;
+  oa.setCollisionShape(const_cast<btCollisionShape*>(&a));
+  oa.setWorldTransform(ta);
+  ob.setCollisionShape(const_cast<btCollisionShape*>(&b));
+  ob.setWorldTransform(tb);
+  AnyContact cb;
+  world.contactPairTest(&oa, &ob, cb);
+  return cb.hit;
+}
+
 }  // namespace
 
 // --- World internals ----------------------------------------------------------------------
@@ -221,7 +357,6 @@ struct PhysicsWorld::Impl {
   // Shapes replaced during a sync; Bullet may still name them until the sync ends.
   std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
   std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
-  std::vector<std::unique_ptr<btCollisionObject>> retiredObjects;
 
   void forgetPairs(ColliderRec* r) {
     std::erase_if(triggerPairs,
@@ -562,8 +697,6 @@ void buildShape(ColliderRec& r, const Collider::ShapeSpec& s, const Collider& c)
       r.minExtent = 0.02f;
   }
   r.spec = s;
-  r.probe = std::make_unique<btCollisionObject>();
-  r.probe->setCollisionShape(r.shape.get());
 }
 
 // World pose of a collider's shape from its object's transform.
@@ -580,6 +713,9 @@ void PhysicsWorld::syncTransforms() {
 
 void PhysicsWorld::sync(bool poses) {
   Impl& m = *impl_;
+  // Components were enabled, disabled, added or removed since the last sync: every collider's
+  // place is worked out again. Otherwise static colliders whose objects did not move are skipped.
+  bool structural = dirty_;
   dirty_ = false;
 
   // Bodies that left (hidden or destroyed objects) go out first; their colliders follow below.
@@ -598,12 +734,19 @@ void PhysicsWorld::sync(bool poses) {
     ColliderRec& r = *rp;
     Collider& c = *r.c;
     bool active = !c.destroyed() && c.isActiveAndEnabled();
+    r.still = false;
+    if (active && !structural && r.place == Place::Standalone && !r.owner &&
+        r.trigger == c.isTrigger && r.sameChain() && c.shapeSpec(r.scale) == r.spec) {
+      r.still = true;
+      continue;
+    }
     BodyRec* owner = nullptr;
     Collider::ShapeSpec spec;
     if (active) {
       if (Rigidbody* rb = c.attachedRigidbody()) owner = rb->rec_;
       if (owner && !owner->active) owner = nullptr;
-      spec = c.shapeSpec(c.gameObject().transform().lossyScale());
+      r.scale = c.gameObject().transform().lossyScale();
+      spec = c.shapeSpec(r.scale);
     }
     Place want = Place::None;
     if (active) {
@@ -643,7 +786,6 @@ void PhysicsWorld::sync(bool poses) {
     if (rebuild) {
       if (r.shape) m.retiredShapes.push_back(std::move(r.shape));
       if (r.mesh) m.retiredMeshes.push_back(std::move(r.mesh));
-      if (r.probe) m.retiredObjects.push_back(std::move(r.probe));
       buildShape(r, spec, c);
     }
     r.trigger = c.isTrigger;
@@ -807,7 +949,6 @@ void PhysicsWorld::sync(bool poses) {
     }
   }
 
-  m.retiredObjects.clear();
   m.retiredShapes.clear();
   m.retiredMeshes.clear();
 
@@ -815,8 +956,9 @@ void PhysicsWorld::sync(bool poses) {
   if (poses) {
     for (auto& rp : m.colliders) {
       ColliderRec& r = *rp;
-      if (r.place != Place::Standalone) continue;
+      if (r.place != Place::Standalone || r.still) continue;
       btTransform w = colliderWorld(*r.c, r.c->shapeOffset());
+      if (!r.owner) r.remember();
       if (!(w == r.object->getWorldTransform())) {
         if (r.owner == nullptr && r.hasPrev) r.prev = w;  // static colliders teleport
         r.object->setWorldTransform(w);
@@ -873,9 +1015,11 @@ void PhysicsWorld::step(float dt) {
     if (r.place == Place::None) continue;
     if (r.place == Place::Child) {
       r.cur = r.owner->body->getWorldTransform() * r.local;
+    } else if (!r.owner) {
+      r.cur = r.object->getWorldTransform();  // static: placed by the sync
     } else {
       btTransform w = colliderWorld(*r.c, r.c->shapeOffset());
-      if (r.owner && !(w == r.object->getWorldTransform())) {
+      if (!(w == r.object->getWorldTransform())) {
         r.object->setWorldTransform(w);
         m.world.updateSingleAabb(r.object.get());
       }
@@ -909,11 +1053,7 @@ void PhysicsWorld::detectTriggers() {
     ta.setRotation(a.prev.getRotation().slerp(a.cur.getRotation(), t));
     tb.setOrigin(b.prev.getOrigin().lerp(b.cur.getOrigin(), t));
     tb.setRotation(b.prev.getRotation().slerp(b.cur.getRotation(), t));
-    a.probe->setWorldTransform(ta);
-    b.probe->setWorldTransform(tb);
-    AnyContact cb;
-    m.world.contactPairTest(a.probe.get(), b.probe.get(), cb);
-    return cb.hit;
+    return overlaps(*a.shape, ta, *b.shape, tb, m.world);
   };
 
   AabbCollect found;
@@ -1206,15 +1346,6 @@ void PhysicsWorld::componentRemoved(Component& comp) {
 
 namespace {
 
-ColliderRec* recOf(const btCollisionObject* o, int index) {
-  if (o->getUserIndex() == kTagCollider) return static_cast<ColliderRec*>(o->getUserPointer());
-  if (o->getUserIndex() != kTagBody) return nullptr;
-  auto* b = static_cast<BodyRec*>(o->getUserPointer());
-  if (b->children.empty()) return nullptr;
-  if (index < 0 || static_cast<std::size_t>(index) >= b->children.size()) return b->children[0];
-  return b->children[static_cast<std::size_t>(index)];
-}
-
 bool passes(const ColliderRec* r, std::uint32_t layerMask, bool includeTriggers) {
   if (!r || r->dead || !r->c) return false;
   if (r->trigger && !includeTriggers) return false;
@@ -1228,38 +1359,31 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
                                                    std::uint32_t layerMask, bool includeTriggers) {
   if (dirty_ && !stepping_) sync(false);
   std::vector<Collider*> out;
-  if (!(radius >= 0) || !std::isfinite(center.x + center.y + center.z)) return out;
-  btSphereShape sphere(std::max(radius, 1e-4f));
-  btCollisionObject query;
-  query.setCollisionShape(&sphere);
-  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
-
-  struct Cb : public btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* self;
-    bool triggers;
-    std::uint32_t mask;
-    std::vector<ColliderRec*> hits;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return triggers || proxy->m_collisionFilterGroup != kGroupTrigger;
+  if (!(radius >= 0) || !std::isfinite(center.x + center.y + center.z + radius)) return out;
+  btScalar r = std::max(radius, 1e-4f);
+  btSphereShape sphere(r);
+  btTransform at(btQuaternion::getIdentity(), toBt(center));
+  AabbCollect found;
+  impl_->broadphase.aabbTest(at.getOrigin() - btVector3(r, r, r),
+                             at.getOrigin() + btVector3(r, r, r), found);
+  std::vector<ColliderRec*> hits;
+  auto test = [&](ColliderRec* c, const btTransform& w) {
+    if (passes(c, layerMask, includeTriggers) && overlaps(sphere, at, *c->shape, w, impl_->world))
+      hits.push_back(c);
+  };
+  for (btCollisionObject* o : found.found) {
+    if (o->getUserIndex() == kTagBody) {
+      auto* b = static_cast<BodyRec*>(o->getUserPointer());
+      for (ColliderRec* c : b->children) test(c, o->getWorldTransform() * c->local);
+    } else if (o->getUserIndex() == kTagCollider) {
+      test(static_cast<ColliderRec*>(o->getUserPointer()), o->getWorldTransform());
     }
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
-                             const btCollisionObjectWrapper* w1, int, int i1) override {
-      bool first = w0->getCollisionObject() == self;
-      ColliderRec* r =
-          first ? recOf(w1->getCollisionObject(), i1) : recOf(w0->getCollisionObject(), i0);
-      if (passes(r, mask, triggers)) hits.push_back(r);
-      return 0;
-    }
-  } cb;
-  cb.self = &query;
-  cb.triggers = includeTriggers;
-  cb.mask = layerMask;
-  impl_->world.contactTest(&query, cb);
-  std::sort(cb.hits.begin(), cb.hits.end(),
+  }
+  std::sort(hits.begin(), hits.end(),
             [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
-  cb.hits.erase(std::unique(cb.hits.begin(), cb.hits.end()), cb.hits.end());
-  out.reserve(cb.hits.size());
-  for (ColliderRec* r : cb.hits) out.push_back(r->c);
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  out.reserve(hits.size());
+  for (ColliderRec* c : hits) out.push_back(c->c);
   return out;
 }
 
@@ -1432,6 +1556,8 @@ TypeRegistrar<Rigidbody> gRigidbody("Rigidbody", [](auto& t) {
   t.field("freezeRotation", &Rigidbody::freezeRotation);
   t.field("centerOfMass", &Rigidbody::centerOfMass);
   t.property("velocity", &Rigidbody::velocityProperty, &Rigidbody::setVelocityProperty);
+  t.property("angularVelocity", &Rigidbody::angularVelocityProperty,
+             &Rigidbody::setAngularVelocityProperty);
 });
 TypeRegistrar<BoxCollider> gBox("BoxCollider", [](auto& t) {
   reflectCollider(t);

@@ -134,6 +134,8 @@ class Rigidbody : public Component {
   void setKinematic(bool on) { isKinematic = on; }
   Vec3 velocityProperty() const { return velocity(); }
   void setVelocityProperty(Vec3 v) { setVelocity(v); }
+  Vec3 angularVelocityProperty() const { return angularVelocity(); }
+  void setAngularVelocityProperty(Vec3 w) { setAngularVelocity(w); }
 
  private:
   friend class PhysicsWorld;
