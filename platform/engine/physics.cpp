@@ -68,6 +68,7 @@ namespace detail {
 struct ColliderRec;
 
 struct BodyRec {
+  PhysicsWorld* world = nullptr;
   Rigidbody* rb = nullptr;
   std::uint64_t id = 0;
   std::unique_ptr<btCompoundShape> compound;
@@ -94,6 +95,7 @@ struct BodyRec {
 };
 
 struct ColliderRec {
+  PhysicsWorld* world = nullptr;
   Collider* c = nullptr;
   std::uint64_t id = 0;
   bool dead = false;
@@ -373,7 +375,11 @@ struct PhysicsWorld::Impl {
 Rigidbody::Rigidbody() {
   setHooks(0);
 }
-Rigidbody::~Rigidbody() = default;
+// Components normally leave through the engine (componentRemoved); one freed some other way (an
+// object tree the engine never destroyed) still takes its Bullet objects along.
+Rigidbody::~Rigidbody() {
+  if (rec_) rec_->world->componentRemoved(*this);
+}
 
 void Rigidbody::Awake() {
   if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->registerBody(*this);
@@ -478,7 +484,9 @@ void Rigidbody::describe(nlohmann::json& j) const {
 Collider::Collider() {
   setHooks(0);
 }
-Collider::~Collider() = default;
+Collider::~Collider() {
+  if (rec_) rec_->world->componentRemoved(*this);
+}
 
 Rigidbody* Collider::attachedRigidbody() const {
   return gameObject().getComponentInParent<Rigidbody>();
@@ -587,6 +595,7 @@ std::size_t PhysicsWorld::colliderCount() const {
 void PhysicsWorld::registerCollider(Collider& c) {
   if (c.rec_) return;
   auto r = std::make_unique<ColliderRec>();
+  r->world = this;
   r->c = &c;
   r->id = impl_->nextId++;
   c.rec_ = r.get();
@@ -597,6 +606,7 @@ void PhysicsWorld::registerCollider(Collider& c) {
 void PhysicsWorld::registerBody(Rigidbody& rb) {
   if (rb.rec_) return;
   auto r = std::make_unique<BodyRec>();
+  r->world = this;
   r->rb = &rb;
   r->id = impl_->nextId++;
   r->compound = std::make_unique<btCompoundShape>(true, 0);
