@@ -80,7 +80,7 @@ TEST(Wav, BrokenFilesSayWhatIsWrong) {
     const char* says;
   };
   std::vector<std::uint8_t> truncated = wav(1, 1, 8000, 16, {1, 2, 3, 4});
-  truncated.resize(truncated.size() - 2);
+  truncated.erase(truncated.end() - 2, truncated.end());
   for (const Case& c :
        {Case{{'n', 'o', 'p', 'e'}, "not a RIFF/WAVE"},
         Case{wav(1, 1, 8000, 16, {}, false), "data chunk before the fmt chunk"},
