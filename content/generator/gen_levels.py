@@ -8,7 +8,7 @@ VOICES = [("call_1", "bargain_1", "complain_1", "thanks_1"),
           ("call_3", "bargain_3", "complain_3", "thanks_3")]
 SKINS = ["Skin_1", "Skin_2", "Skin_3"]
 CLOTHES = ["Cloth_Red", "Cloth_Blue", "Cloth_Saffron", "Cloth_White", "Cloth_Purple"]
-VEHICLE_Y = 0.6
+VEHICLE_Y = 0.12  # where the body settles on flat ground
 
 def v3(p2, y=0.0):
     return (p2[0], y, p2[1])
@@ -91,7 +91,8 @@ def ride_object(level_name, index, r, seed):
         PassengerCollider=ref + "/StartPoint#RideStartPoint",
         PassengerEndPoint=ref + "/EndPoint#RideEndPoint",
         MinFare=r["fares"][0], MaxFare=r["fares"][1])
-    start_center = add(pick, mul(fwd(py), -3.0))
+    # Just past the waiting passengers: the caller notices the vehicle (and calls) first.
+    start_center = add(pick, mul(fwd(py), 2.0))
     return obj(name, comps=[comp("AudioSource", spatialBlend=0.0), comp("Ride", **fields)], children=[
         obj("Characters", children=[passenger(level_name, path, i, seed) for i in range(n)]),
         obj("StartPoses", children=start_poses),
@@ -100,7 +101,7 @@ def ride_object(level_name, index, r, seed):
         obj("TukTukStartPosition", pos=t_start, euler=(0, py, 0)),
         obj("TukTukEndPosition", pos=t_end, euler=(0, dy, 0)),
         obj("StartPoint", pos=start_center, euler=(0, py, 0), comps=[
-            comp("BoxCollider", isTrigger=True, size=[9, 4, 14], center=[0, 2, 0]),
+            comp("BoxCollider", isTrigger=True, size=[9, 4, 12], center=[0, 2, 0]),
             comp("RideStartPoint", Ride=ref + "#Ride")]),
         obj("EndPoint", pos=drop, euler=(0, dy, 0), shown=False, comps=[
             comp("BoxCollider", isTrigger=True, size=[9, 4, 12], center=[0, 2, 0]),
@@ -118,7 +119,7 @@ for name, level in LEVELS.items():
     doc = {"comment": f"Level {name}: target {level['target']}. Ride roots sit at the origin and "
                       "their poses are in world coordinates.",
            "object": obj(name.capitalize(), children=[
-               obj("SpawnPoint", pos=(spawn[0], VEHICLE_Y, spawn[1]), euler=(0, yaw, 0)),
+               obj("SpawnPoint", pos=(spawn[0], 0.6, spawn[1]), euler=(0, yaw, 0)),
                obj("Rides", children=rides)])}
     dump(f"{OUT}/{name}.json", doc)
 print("levels written")
