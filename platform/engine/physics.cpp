@@ -123,6 +123,10 @@ struct ColliderRec {
   std::vector<Link> chain;
   Vec3 scale{1, 1, 1};
   bool still = false;  // this sync found it where it was
+  // A static collider whose object moves (traffic driven by its own script) becomes a kinematic
+  // Bullet body, so that what it runs into is pushed with its real speed.
+  bool moving = false;
+  btVector3 velocity{0, 0, 0};
 
   bool sameChain() const {
     std::size_t i = 0;
@@ -786,6 +790,7 @@ void PhysicsWorld::sync(bool poses) {
     } else if (r.place == Place::Standalone && r.object) {
       m.world.removeCollisionObject(r.object.get());
       r.object.reset();
+      r.moving = false;
     }
     m.forgetPairs(&r);
     r.place = Place::None;
@@ -970,8 +975,27 @@ void PhysicsWorld::sync(bool poses) {
       btTransform w = colliderWorld(*r.c, r.c->shapeOffset());
       if (!r.owner) r.remember();
       if (!(w == r.object->getWorldTransform())) {
-        if (r.owner == nullptr && r.hasPrev) r.prev = w;  // static colliders teleport
+        const btTransform was = r.object->getWorldTransform();
+        bool jump = (w.getOrigin() - was.getOrigin()).length() > kJumpDistance;
+        if (!r.owner && !r.trigger && !r.moving && !jump) {
+          // First move: from now on Bullet gives it a velocity from step to step.
+          btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shape.get());
+          auto body = std::make_unique<btRigidBody>(info);
+          body->setUserPointer(&r);
+          body->setUserIndex(kTagCollider);
+          body->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+          body->forceActivationState(DISABLE_DEACTIVATION);
+          body->setWorldTransform(was);
+          body->setInterpolationWorldTransform(was);
+          m.world.removeCollisionObject(r.object.get());
+          r.object = std::move(body);
+          m.world.addRigidBody(static_cast<btRigidBody*>(r.object.get()), kGroupStatic,
+                               kGroupDynamic);
+          r.moving = true;
+        }
+        if (r.owner == nullptr && r.hasPrev) r.prev = w;  // static colliders are not swept
         r.object->setWorldTransform(w);
+        if (r.moving && jump) r.object->setInterpolationWorldTransform(w);
         m.world.updateSingleAabb(r.object.get());
       }
     }
@@ -999,6 +1023,13 @@ void PhysicsWorld::step(float dt) {
     } else {
       b.preVelocity = b.body->getLinearVelocity();
     }
+  }
+  for (auto& rp : m.colliders) {
+    ColliderRec& r = *rp;
+    if (!r.moving || r.place != Place::Standalone) continue;
+    btVector3 from = r.object->getInterpolationWorldTransform().getOrigin();
+    r.velocity =
+        dt > 0 ? (r.object->getWorldTransform().getOrigin() - from) / dt : btVector3(0, 0, 0);
   }
 
   stepping_ = true;
@@ -1189,7 +1220,8 @@ void PhysicsWorld::detectCollisions() {
   }
 
   auto velocityOf = [](const ColliderRec* r) {
-    return r->owner ? r->owner->preVelocity : btVector3(0, 0, 0);
+    if (r->owner) return r->owner->preVelocity;
+    return r->moving ? r->velocity : btVector3(0, 0, 0);
   };
 
   for (auto& [key, t] : touches) {

@@ -270,6 +270,22 @@ TEST_F(PhysicsTest, AKinematicBodyFollowsItsObjectAndPushesDynamicOnes) {
   EXPECT_GT(ballRb->velocity().x, 1.0f);
 }
 
+TEST_F(PhysicsTest, AStaticColliderMovedByItsScriptHitsWithItsSpeed) {
+  // Traffic moves its own objects and has no Rigidbody: what it runs into feels its speed.
+  GameObject* ball = engine_->createObject("Ball");
+  ball->addComponent<SphereCollider>();
+  auto* ballLog = ball->addComponent<Recorder>();
+  Rigidbody* ballRb = body(ball, false);
+  GameObject* car = box("Traffic", {-4, 0, 0}, {1, 1, 1});
+  car->addComponent<Mover>()->velocity = {6, 0, 0};
+  steps(60);
+  ASSERT_EQ(ballLog->collisions.size(), 1u);
+  EXPECT_NEAR(ballLog->collisions[0].relativeSpeed, 6, 0.3f);
+  EXPECT_EQ(ballLog->collisions[0].otherRigidbody, nullptr);
+  EXPECT_GT(ballRb->velocity().x, 5);
+  EXPECT_GT(ball->transform().position().x, car->transform().position().x);
+}
+
 TEST_F(PhysicsTest, CollisionReportsRelativeSpeedContactsAndBothSides) {
   GameObject* wall = box("Wall", {5, 0, 0}, {1, 4, 4});
   auto* wallLog = wall->addComponent<Recorder>();
