@@ -17,8 +17,9 @@
 //    object's transform (a tween or a script moves it) and pushes dynamic bodies out of its way.
 //    `isKinematic` can be switched at any time; a body made dynamic starts at rest.
 //    Moving a dynamic body's object by hand teleports the body (its velocity is kept).
-//  - A collider without a Rigidbody above it is static; if its object moves, it moves with it
-//    (as a teleport: it pushes nothing).
+//  - A collider without a Rigidbody above it is static. If its object moves (traffic driven by
+//    its own script) it moves with it like a kinematic body, pushing what it meets with its
+//    speed; it still counts as static for trigger pairs.
 //  - Trigger volumes (isTrigger) take part in no collision. They report OnTriggerEnter/Exit to
 //    the components of both objects, and of the Rigidbody's object when a collider sits below
 //    its body. As in the common engines, a pair reports only when at least one side belongs to
