@@ -75,7 +75,7 @@ def ride_object(level_name, index, r, seed):
     sv = VOICES[seed % len(VOICES)]
     curve = r["curve"]
     fields = dict(
-        RideAudioSource=ref + "#AudioSource",
+        RideAudioSource=ref + "/Voice#AudioSource",
         CallForRakshawDialouge=sv[0], BargainingDialouge=sv[1],
         WarnForCollidingDialouge=sv[2], EndRideDialouge=sv[3],
         animationCurve=curve, destination=r["dest"], TimeForRide=r["time"],
@@ -93,7 +93,10 @@ def ride_object(level_name, index, r, seed):
         MinFare=r["fares"][0], MaxFare=r["fares"][1])
     # Just past the waiting passengers: the caller notices the vehicle (and calls) first.
     start_center = add(pick, mul(fwd(py), 2.0))
-    return obj(name, comps=[comp("AudioSource", spatialBlend=0.0), comp("Ride", **fields)], children=[
+    # The voices sit on a child of their own so that switching the sound off (which hides the
+    # audio objects) leaves the ride in play.
+    return obj(name, comps=[comp("Ride", **fields)], children=[
+        obj("Voice", comps=[comp("AudioSource", spatialBlend=0.0)]),
         obj("Characters", children=[passenger(level_name, path, i, seed) for i in range(n)]),
         obj("StartPoses", children=start_poses),
         obj("EndPoses", children=end_poses),

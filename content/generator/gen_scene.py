@@ -292,8 +292,9 @@ sm_fields = dict(
     MusicOnButton=P + "/MusicOnButton", MusicOffButton=P + "/MusicOffButton",
     SoundAndMusicParent="/GameManagers/SoundManager/SoundAndMusic",
     Music="/GameManagers/SoundManager/SoundAndMusic/Music",
-    allaudioSources=["/GameManagers/SoundManager/SoundAndMusic/Effects", "/Levels",
-                     "/Player/TukTuk/Horn"],
+    allaudioSources=["/GameManagers/SoundManager/SoundAndMusic/Effects", "/Player/TukTuk/Horn"]
+    + [f"/Levels/{name.capitalize()}/Rides/Ride_{i + 1}/Voice"
+       for name, level in LEVELS.items() for i in range(len(level["rides"]))],
 )
 
 managers = obj("GameManagers", children=[

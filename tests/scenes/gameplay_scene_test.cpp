@@ -9,6 +9,7 @@
 
 #include "game/core/scenes.h"
 #include "game/level/level_manager.h"
+#include "game/menus/sound_manager.h"
 #include "game/rides/character.h"
 #include "game/rides/ride.h"
 #include "game/rides/ride_end_point.h"
@@ -120,6 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LevelCase{1, 1, "Classic_1", 100, 2}, LevelCase{1, 2, "Classic_2", 180, 3},
                       LevelCase{1, 3, "Classic_3", 260, 3}, LevelCase{2, 1, "Time_1", 90, 2},
                       LevelCase{2, 2, "Time_2", 170, 2}, LevelCase{2, 3, "Time_3", 250, 3}));
+
+class GameplaySoundTest : public GameplaySceneTest {};
+
+// Sound off hides the objects that carry the effects and voices; the level stays in play.
+TEST_F(GameplaySoundTest, SoundOffSilencesVoicesButKeepsTheRides) {
+  std::string error;
+  ASSERT_TRUE(engine_->loadSceneNow(scenes::kGameplay, &error)) << error;
+  runFor(0.5);
+  ASSERT_NE(SoundManager::instance, nullptr);
+  SoundManager::instance->SetSound(0);
+  runFrames(1);
+  std::vector<Ride*> rides = engine_->findObjectsOfType<Ride>();
+  ASSERT_EQ(rides.size(), 2u);
+  for (Ride* r : rides) {
+    EXPECT_TRUE(r->gameObject().activeInHierarchy());
+    ASSERT_NE(r->RideAudioSource, nullptr);
+    EXPECT_FALSE(r->RideAudioSource->gameObject().activeSelf());
+  }
+  EXPECT_TRUE(engine_->find("/Levels/Classic_1")->activeInHierarchy());
+  SoundManager::instance->SetSound(1);
+  for (Ride* r : rides) EXPECT_TRUE(r->RideAudioSource->isActiveAndEnabled());
+}
 
 class ContentRulesTest : public testing_support::EngineTest {
  protected:
