@@ -12,6 +12,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene_file.h"
 #include "platform/engine/session.h"
@@ -158,6 +159,7 @@ int runHeadless(const Options& opts) {
     // Declared after the store so that components writing prefs while they are destroyed
     // still have it.
     engine::Engine engine;
+    engine::PhysicsWorld physics(engine);
     scenes::install(engine);
     if (opts.seed) engine.random().seed(*opts.seed);
     engine::ScriptSession session(engine, std::cout, std::cerr);

@@ -594,7 +594,7 @@ TEST_F(RunnerTest, ACorruptSaveIsMovedAsideAndTheRunGoesOn) {
 TEST_F(RunnerTest, ExitCodesTellWhatWentWrong) {
   write("ok.tts", "scene 0\nexpect /Title text \"Tuk-Tuk Town\"\n");
   write("fails.tts", "scene 0\nexpect /Title text Other\n");
-  write("bad.tts", "scene 0\n\nteleport /Title 1 2 3 4 5 6\n");
+  write("bad.tts", "scene 0\n\nfly /Title 1 2 3\n");
   struct Case {
     std::string args;
     int code;
