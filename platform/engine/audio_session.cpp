@@ -1,0 +1,36 @@
+// `print audio`: what played, oldest first, with pitch and volume, and the listener volume.
+// `print audio last` gives only the latest play.
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/audio.h"
+#include "platform/engine/session.h"
+
+namespace engine {
+namespace {
+
+nlohmann::json eventJson(const AudioEvent& e) {
+  return {{"time", e.time},     {"source", e.source}, {"clip", e.clip},
+          {"pitch", e.pitch},   {"volume", e.volume}, {"one_shot", e.oneShot}};
+}
+
+SessionExtension gAudio([](ScriptSession& session) {
+  session.addPrintHook("audio", [](ScriptSession& s, const ScriptLine& l) {
+    bool lastOnly = l.words.size() >= 3 && l.words[2] == "last";
+    if (l.words.size() >= 3 && !lastOnly) s.bad("print audio takes nothing or \"last\"");
+    nlohmann::json j;
+    j["listener_volume"] = AudioListener::volume();
+    const auto& h = audioHistory();
+    j["count"] = h.size();
+    if (lastOnly) {
+      j["last"] = h.empty() ? nlohmann::json(nullptr) : eventJson(h.back());
+    } else {
+      nlohmann::json plays = nlohmann::json::array();
+      for (const auto& e : h) plays.push_back(eventJson(e));
+      j["plays"] = plays;
+    }
+    return j;
+  });
+});
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,117 @@
+// The headless audio model: the playing state follows the clip's length and pitch.
+#include <gtest/gtest.h>
+
+#include "platform/engine/audio.h"
+
+#include <sstream>
+
+#include "platform/engine/session.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::AudioSource;
+
+class AudioModelTest : public testing_support::EngineTest {
+ protected:
+  AudioSource* source() {
+    engine::clearAudioHistory();
+    auto* s = engine_->createObject("Speaker")->addComponent<AudioSource>();
+    s->clip = engine::registerClip("test-two-seconds", 2.0f);
+    return s;
+  }
+};
+
+TEST_F(AudioModelTest, PlayingLastsTheClipLengthDividedByThePitch) {
+  struct Case {
+    float pitch;
+    double stillPlayingAt;
+    double stoppedAt;
+  };
+  for (Case c : {Case{1, 1.95, 2.05}, Case{2, 0.95, 1.05}, Case{0.5f, 3.95, 4.05}}) {
+    AudioSource* s = source();
+    s->setPitch(c.pitch);
+    s->Play();
+    runFor(c.stillPlayingAt, 0.05);
+    EXPECT_TRUE(s->isPlaying()) << "pitch " << c.pitch;
+    runFor(c.stoppedAt - c.stillPlayingAt, 0.05);
+    EXPECT_FALSE(s->isPlaying()) << "pitch " << c.pitch;
+  }
+}
+
+TEST_F(AudioModelTest, OneShotsOverlapAndCountAsPlaying) {
+  AudioSource* s = source();
+  AudioClip* blip = engine::registerClip("test-blip", 0.5f);
+  s->PlayOneShot(blip);
+  runFor(0.25, 0.05);
+  s->PlayOneShot(blip, 0.5f);
+  runFor(0.35, 0.05);  // the first has ended, the second goes on
+  EXPECT_TRUE(s->isPlaying());
+  runFor(0.2, 0.05);
+  EXPECT_FALSE(s->isPlaying());
+  const auto& h = engine::audioHistory();
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_TRUE(h[1].oneShot);
+  EXPECT_FLOAT_EQ(h[1].volume, 0.5f);
+  EXPECT_EQ(h[1].source, "/Speaker");
+}
+
+TEST_F(AudioModelTest, AHiddenSourceStopsAndPlaysNothing) {
+  AudioSource* s = source();
+  s->Play();
+  s->gameObject().setActive(false);
+  EXPECT_FALSE(s->isPlaying());
+  s->Play();
+  s->PlayOneShot(s->clip);
+  EXPECT_EQ(engine::audioHistory().size(), 1u);
+  s->gameObject().setActive(true);
+  EXPECT_FALSE(s->isPlaying());  // showing again does not resume
+}
+
+TEST_F(AudioModelTest, PlayingKeepsRealTimeWhileTheGameIsPaused) {
+  AudioSource* s = source();
+  s->Play();
+  engine_->time().setTimeScale(0);
+  runFor(2.05, 0.05);
+  EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioModelTest, VolumesAndPitchAreClamped) {
+  AudioSource* s = source();
+  s->setVolume(3);
+  EXPECT_FLOAT_EQ(s->volume(), 1);
+  s->setVolume(-1);
+  EXPECT_FLOAT_EQ(s->volume(), 0);
+  s->setPitch(10);
+  EXPECT_FLOAT_EQ(s->pitch(), 3);
+  engine::AudioListener::setVolume(1.5f);
+  EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 1);
+  engine::AudioListener::setVolume(1);
+}
+
+TEST_F(AudioModelTest, PrintAudioListsThePlaysWithPitchAndVolume) {
+  AudioSource* s = source();
+  s->setPitch(1.5f);
+  s->setVolume(0.5f);
+  s->Play();
+  std::ostringstream out, err;
+  engine::ScriptSession session(*engine_, out, err);
+  ASSERT_EQ(session.runText("print audio last\nprint audio\nprint audio first\n"), 2) << err.str();
+  std::string text = out.str();
+  EXPECT_NE(text.find("\"clip\":\"test-two-seconds\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"pitch\":1.5"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"volume\":0.5"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"plays\":["), std::string::npos) << text;
+  EXPECT_NE(err.str().find(":3:"), std::string::npos) << err.str();
+}
+
+TEST(AudioClips, UnknownOrEscapingNamesAreErrors) {
+  std::string error;
+  EXPECT_EQ(engine::findClip("no-such-sound-here", &error), nullptr);
+  EXPECT_NE(error.find("no sound \"no-such-sound-here\""), std::string::npos) << error;
+  EXPECT_EQ(engine::findClip("../../etc/passwd", &error), nullptr);
+  EXPECT_NE(error.find("bad clip name"), std::string::npos) << error;
+}
+
+}  // namespace
