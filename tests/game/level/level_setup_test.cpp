@@ -229,11 +229,11 @@ TEST_F(LevelSetupTest, PauseOfflineShowsNoAdCover) {
 
 TEST_F(LevelSetupTest, HomeAndRestartLoadTheirSceneNineSecondsLater) {
   struct Case {
-    void (LevelManager::*op)();
+    bool home;
     int scene;
     float timeScaleAfter;
   };
-  for (Case c : {Case{&LevelManager::Home, 1, 1.0f}, Case{&LevelManager::Restart, 3, 0.000001f}}) {
+  for (Case c : {Case{true, 1, 1.0f}, Case{false, 3, 0.000001f}}) {
     SCOPED_TRACE(c.scene);
     engine_ = std::make_unique<engine::Engine>();
     loads.clear();
@@ -245,7 +245,11 @@ TEST_F(LevelSetupTest, HomeAndRestartLoadTheirSceneNineSecondsLater) {
     runFor(2.1);
     lm->Pause();
     double pressed = engine_->time().realtimeSinceStartup();
-    (lm->*c.op)();
+    if (c.home) {
+      lm->Home();
+    } else {
+      lm->Restart();
+    }
     // Home brings the time back at once; restart leaves it to the reloaded scene.
     EXPECT_FLOAT_EQ(engine_->time().timeScale(), c.timeScaleAfter);
     EXPECT_TRUE(lm->LoadingPanel->activeSelf());
