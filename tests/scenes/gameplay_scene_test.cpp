@@ -146,7 +146,11 @@ TEST_F(GameplaySoundTest, SoundOffSilencesVoicesButKeepsTheRides) {
 
 class ContentRulesTest : public testing_support::EngineTest {
  protected:
-  ContentRulesTest() : dir(fs::path(TT_TEST_BINARY_DIR) / "ride-rules") {
+  // A directory per test: ctest runs the cases in parallel processes.
+  ContentRulesTest()
+      : dir(fs::path(TT_TEST_BINARY_DIR) /
+            ("ride-rules-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
     fs::remove_all(dir);
     fs::create_directories(dir / "levels");
     saved = engine::contentRoot();
