@@ -1,5 +1,7 @@
 #include "app/desktop_main.h"
 
+#include "app/startup.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,6 @@
 namespace app {
 
 namespace {
-
-constexpr int kCannotStart = 2;
 
 // The scene a played game opens on: $TUKTUK_START_SCENE when set, else the splash once the menu
 // scenes exist, else the gameplay scene (a build whose menus have not landed yet).
@@ -58,45 +58,22 @@ int runDesktop(const Options& opts) {
     return 1;
   }
 
-  std::ifstream file;
+  ScriptInput scriptInput;
   std::istream* script = nullptr;
-  std::string scriptName;
   if (!opts.script.empty()) {
-    if (opts.script == "-") {
-      script = &std::cin;
-      scriptName = "stdin";
-    } else {
-      file.open(opts.script);
-      if (!file) {
-        std::cerr << "tuktuk: cannot read script " << opts.script << "\n";
-        return kCannotStart;
-      }
-      script = &file;
-      scriptName = opts.script;
-    }
+    if (!openScript(opts.script, &scriptInput)) return kCannotStart;
+    script = scriptInput.stream;
   }
-
-  std::string dataDir = opts.dataDir.empty() ? engine::defaultDataDir() : opts.dataDir;
+  SaveSession save;
+  if (!save.open(opts.dataDir)) return kCannotStart;
+  const std::string& dataDir = save.dataDir();
   std::string err;
-  if (!engine::ensureDir(dataDir, &err)) {
-    std::cerr << "tuktuk: " << err << "\n";
-    return kCannotStart;
-  }
-  if (!engine::log::openFile(dataDir + "/tuktuk.log"))
-    engine::log::warning("cannot write the log file in " + dataDir + "; logging to stderr only");
-
-  engine::OpenReport report;
-  std::unique_ptr<engine::PrefsDatabase> prefs =
-      engine::PrefsDatabase::openFile(dataDir + "/" + engine::kPrefsFileName, &report);
-  if (!report.notice.empty()) engine::log::warning(report.notice);
-  engine::PreferenceStore::use(prefs.get());
 
   // A script gets the headless runner's fixed device, so it plays the same game in a window as
   // without one; only the screen is the window's.
   if (script && !opts.realDevice) {
     engine::Device::setHeadless(true);
-    engine::Device::overrideMemory(8192);
-    engine::Device::overrideInternet(false);
+    pinScriptedDevice(false);
   }
 
   int code = 0;
@@ -107,7 +84,7 @@ int runDesktop(const Options& opts) {
     wo.vsync = vsyncWanted() && !script;
     if (!window.open(wo, &err)) {
       std::cerr << "tuktuk: " << err << "\n";
-      engine::PreferenceStore::use(nullptr);
+      save.close();
       if (script) {
         std::cerr << "tuktuk: running the script headless\n";
         return runHeadless(opts);
@@ -122,13 +99,13 @@ int runDesktop(const Options& opts) {
     if (opts.seed) engine.random().seed(*opts.seed);
 
     desktop::FrontEndOptions fo;
-    fo.notice = report.notice;
+    fo.notice = save.report().notice;
     desktop::FrontEnd front(engine, window, fo);
     if (!front.init(&err)) {
       std::cerr << "tuktuk: cannot draw: " << err << "\n";
       code = 1;
     } else if (script) {
-      code = front.runScript(*script, scriptName, std::cout, std::cerr);
+      code = front.runScript(*script, scriptInput.name, std::cout, std::cerr);
       std::cout.flush();
     } else {
       int scene = startScene();
@@ -140,9 +117,6 @@ int runDesktop(const Options& opts) {
       }
     }
   }
-  engine::PreferenceStore::use(nullptr);
-  prefs.reset();
-  engine::log::openFile("");
   return code;
 }
 

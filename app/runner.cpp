@@ -1,5 +1,7 @@
 #include "app/runner.h"
 
+#include "app/startup.h"
+
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -21,16 +23,11 @@ namespace app {
 
 namespace {
 
-constexpr int kCannotStart = engine::ScriptSession::kBadLine;
+static_assert(kCannotStart == engine::ScriptSession::kBadLine,
+              "a run that cannot start is a bad line");
 
 // What a headless run reports unless a script says otherwise: a fixed, roomy desktop without
 // network, so that a script prints the same on every machine (and never reaches the network).
-void pinHeadlessDevice() {
-  engine::Device::overrideMemory(8192);
-  engine::Device::overrideInternet(false);
-  engine::Device::overrideScreen(1920, 1080, 96);
-}
-
 bool needValue(const std::vector<std::string>& args, std::size_t& i, std::string* out,
                std::string* error) {
   if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -123,36 +120,13 @@ int runValidate(const Options& opts) {
 
 int runHeadless(const Options& opts) {
   // The script first: a typo in its name should not leave a data dir behind.
-  std::ifstream file;
-  std::istream* script = &std::cin;
-  std::string scriptName = "stdin";
-  if (opts.script != "-") {
-    file.open(opts.script);
-    if (!file) {
-      std::cerr << "tuktuk: cannot read script " << opts.script << "\n";
-      return kCannotStart;
-    }
-    script = &file;
-    scriptName = opts.script;
-  }
-
-  std::string dataDir = opts.dataDir.empty() ? engine::defaultDataDir() : opts.dataDir;
-  std::string err;
-  if (!engine::ensureDir(dataDir, &err)) {
-    std::cerr << "tuktuk: " << err << "\n";
-    return kCannotStart;
-  }
-  if (!engine::log::openFile(dataDir + "/tuktuk.log"))
-    engine::log::warning("cannot write the log file in " + dataDir + "; logging to stderr only");
-
-  engine::OpenReport report;
-  std::unique_ptr<engine::PrefsDatabase> prefs =
-      engine::PrefsDatabase::openFile(dataDir + "/" + engine::kPrefsFileName, &report);
-  if (!report.notice.empty()) engine::log::warning(report.notice);
-  engine::PreferenceStore::use(prefs.get());
+  ScriptInput script;
+  if (!openScript(opts.script, &script)) return kCannotStart;
+  SaveSession save;
+  if (!save.open(opts.dataDir)) return kCannotStart;
 
   engine::Device::setHeadless(true);
-  if (!opts.realDevice) pinHeadlessDevice();
+  if (!opts.realDevice) pinScriptedDevice(true);
 
   int code = 0;
   {
@@ -163,12 +137,9 @@ int runHeadless(const Options& opts) {
     scenes::install(engine);
     if (opts.seed) engine.random().seed(*opts.seed);
     engine::ScriptSession session(engine, std::cout, std::cerr);
-    code = session.run(*script, scriptName);
+    code = session.run(*script.stream, script.name);
     std::cout.flush();
   }
-  engine::PreferenceStore::use(nullptr);
-  prefs.reset();
-  engine::log::openFile("");
   return code;
 }
 

@@ -9,8 +9,8 @@ namespace engine {
 namespace {
 
 nlohmann::json eventJson(const AudioEvent& e) {
-  return {{"time", e.time},     {"source", e.source}, {"clip", e.clip},
-          {"pitch", e.pitch},   {"volume", e.volume}, {"one_shot", e.oneShot}};
+  return {{"time", e.time},   {"source", e.source}, {"clip", e.clip},
+          {"pitch", e.pitch}, {"volume", e.volume}, {"one_shot", e.oneShot}};
 }
 
 SessionExtension gAudio([](ScriptSession& session) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/engine/assets.h"
+#include "platform/engine/component.h"
 #include "platform/engine/object.h"
 
 namespace engine {
@@ -101,6 +103,26 @@ void FieldCodec<GameObject*>::read(const nlohmann::json& j, GameObject*& out, Re
 nlohmann::json FieldCodec<GameObject*>::write(const GameObject* v) {
   if (!v || v->destroyed()) return nullptr;
   return v->path();
+}
+
+Component* componentForRef(GameObject& obj, const std::string& ref, const std::string* typeName,
+                           const std::string& wantType, bool (*check)(Component*)) {
+  if (typeName) {
+    Component* c = obj.getComponentByType(*typeName);
+    if (!c) throw FieldError("no " + *typeName + " on \"" + obj.path() + "\"");
+    if (!check(c)) throw FieldError(ref + " is a " + *typeName + ", expected a " + wantType);
+    return c;
+  }
+  for (auto& c : obj.components())
+    if (!c->destroyed() && check(c.get())) return c.get();
+  throw FieldError("no " + wantType + " on \"" + obj.path() + "\"");
+}
+
+void* requireAsset(const std::string& kind, const std::string& name) {
+  std::string err;
+  void* a = Assets::find(kind, name, &err);
+  if (!a) throw FieldError(err.empty() ? "unknown " + kind + " \"" + name + "\"" : err);
+  return a;
 }
 
 nlohmann::json componentRefJson(const Component* c) {

@@ -164,11 +164,22 @@ struct FieldCodec<std::vector<T>> {
   }
 };
 
+// The component a reference names on `obj`: with `typeName` (the part after '#'), the
+// component of that registered type, which must pass `check`; without, the first component
+// that passes `check`. Throws FieldError saying what is missing. Destroyed components never
+// match.
+Component* componentForRef(GameObject& obj, const std::string& ref, const std::string* typeName,
+                           const std::string& wantType, bool (*check)(Component*));
+
+// The named asset of a kind; throws FieldError when there is none.
+void* requireAsset(const std::string& kind, const std::string& name);
+
 // Path of a component for printing: "/Player#CarManager".
 nlohmann::json componentRefJson(const Component* c);
 
 template <class T>
-nlohmann::json FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>>::write(const T* v) {
+nlohmann::json FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>>::write(
+    const T* v) {
   return componentRefJson(v);
 }
 

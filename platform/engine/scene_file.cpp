@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
+#include "platform/engine/assets.h"
 #include "platform/engine/codec.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/assets.h"
 #include "platform/engine/registry.h"
 
 namespace engine {
@@ -110,8 +110,8 @@ class Builder : public RefResolver {
   std::map<std::string, const Json*> includeCache_;
 };
 
-const std::vector<std::string> kObjectKeys = {"name",     "tag",   "layer",      "shown",
-                                              "persistent", "position", "euler", "scale",
+const std::vector<std::string> kObjectKeys = {"name",       "tag",      "layer",  "shown",
+                                              "persistent", "position", "euler",  "scale",
                                               "components", "children", "include"};
 
 bool Builder::loadFile(const std::string& file, Json* out, const std::string& fromFile,
@@ -245,8 +245,8 @@ void Builder::addChildren(GameObject& obj, const Json& spec, const std::string& 
     return;
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
-    auto child = buildObject(list[i], file, jp + "/children/" + std::to_string(i), localRoot,
-                             includeDepth);
+    auto child =
+        buildObject(list[i], file, jp + "/children/" + std::to_string(i), localRoot, includeDepth);
     if (child) obj.adoptChild(std::move(child), false);
   }
 }
@@ -276,7 +276,8 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& spec, const std::st
     }
     std::string inc = spec["include"].get<std::string>();
     if (includeDepth >= kMaxIncludeDepth) {
-      error(file, jp + "/include", "includes nested deeper than " + std::to_string(kMaxIncludeDepth));
+      error(file, jp + "/include",
+            "includes nested deeper than " + std::to_string(kMaxIncludeDepth));
       return nullptr;
     }
     auto again = std::find(includeStack_.begin(), includeStack_.end(), inc);
@@ -332,11 +333,13 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& spec, const std::st
 GameObject* Builder::object(const std::string& ref) {
   if (ref == "." || ref.rfind("./", 0) == 0) {
     if (!currentLocalRoot_) throw FieldError("\"" + ref + "\" has no file root to start from");
-    GameObject* g = ref == "." ? currentLocalRoot_ : currentLocalRoot_->findDescendant(ref.substr(2));
+    GameObject* g =
+        ref == "." ? currentLocalRoot_ : currentLocalRoot_->findDescendant(ref.substr(2));
     if (!g) throw FieldError("no object at \"" + ref + "\" below " + currentLocalRoot_->path());
     return g;
   }
-  if (ref.empty() || ref[0] != '/') throw FieldError("object path \"" + ref + "\" must start with '/' or './'");
+  if (ref.empty() || ref[0] != '/')
+    throw FieldError("object path \"" + ref + "\" must start with '/' or './'");
   std::string_view rest(ref);
   rest.remove_prefix(1);
   auto slash = rest.find('/');
@@ -355,23 +358,13 @@ Component* Builder::component(const std::string& ref, const std::string& wantTyp
                               bool (*check)(Component*)) {
   auto hash = ref.find('#');
   GameObject* obj = object(ref.substr(0, hash));
-  if (hash != std::string::npos) {
-    std::string type = ref.substr(hash + 1);
-    Component* c = obj->getComponentByType(type);
-    if (!c) throw FieldError("no " + type + " on \"" + obj->path() + "\"");
-    if (!check(c)) throw FieldError(ref + " is a " + type + ", expected a " + wantType);
-    return c;
-  }
-  for (auto& c : obj->components())
-    if (check(c.get())) return c.get();
-  throw FieldError("no " + wantType + " on \"" + obj->path() + "\"");
+  if (hash == std::string::npos) return componentForRef(*obj, ref, nullptr, wantType, check);
+  std::string type = ref.substr(hash + 1);
+  return componentForRef(*obj, ref, &type, wantType, check);
 }
 
 void* Builder::asset(const std::string& kind, const std::string& name) {
-  std::string err;
-  void* a = Assets::find(kind, name, &err);
-  if (!a) throw FieldError(err.empty() ? "unknown " + kind + " \"" + name + "\"" : err);
-  return a;
+  return requireAsset(kind, name);
 }
 
 void Builder::resolveFields() {
@@ -458,7 +451,8 @@ LoadedScene buildSceneFile(const std::string& path, Engine* engine) {
   return out;
 }
 
-bool instantiateSceneFile(const std::string& path, Engine& engine, std::vector<SceneError>* errors) {
+bool instantiateSceneFile(const std::string& path, Engine& engine,
+                          std::vector<SceneError>* errors) {
   LoadedScene s = buildSceneFile(path, &engine);
   if (!s.ok()) {
     if (errors) *errors = std::move(s.errors);
@@ -473,7 +467,8 @@ bool instantiateSceneFile(const std::string& path, Engine& engine, std::vector<S
 GameObject* instantiatePrefab(const std::string& path, Engine& engine, GameObject* parent,
                               std::vector<SceneError>* errors) {
   LoadedScene s = buildSceneFile(path, &engine);
-  if (s.ok() && s.roots.size() != 1) s.errors.push_back({path, "", "a prefab needs exactly one root"});
+  if (s.ok() && s.roots.size() != 1)
+    s.errors.push_back({path, "", "a prefab needs exactly one root"});
   if (!s.ok()) {
     if (errors) *errors = std::move(s.errors);
     return nullptr;
@@ -482,7 +477,9 @@ GameObject* instantiatePrefab(const std::string& path, Engine& engine, GameObjec
   return engine.adopt(std::move(s.roots[0]));
 }
 
-void addValidationRule(ValidationRule rule) { rules().push_back(rule); }
+void addValidationRule(ValidationRule rule) {
+  rules().push_back(rule);
+}
 
 void addDataValidator(const std::string& topLevelKey, DataValidator validator) {
   dataValidators().emplace_back(topLevelKey, validator);

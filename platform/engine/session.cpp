@@ -120,22 +120,12 @@ class LiveResolver : public RefResolver {
                        bool (*check)(Component*)) override {
     auto hash = ref.find('#');
     GameObject* obj = object(ref.substr(0, hash));
-    if (hash != std::string::npos) {
-      std::string type = ref.substr(hash + 1);
-      Component* c = obj->getComponentByType(type);
-      if (!c) throw FieldError("no " + type + " on \"" + obj->path() + "\"");
-      if (!check(c)) throw FieldError(ref + " is a " + type + ", expected a " + wantType);
-      return c;
-    }
-    for (auto& c : obj->components())
-      if (!c->destroyed() && check(c.get())) return c.get();
-    throw FieldError("no " + wantType + " on \"" + obj->path() + "\"");
+    if (hash == std::string::npos) return componentForRef(*obj, ref, nullptr, wantType, check);
+    std::string type = ref.substr(hash + 1);
+    return componentForRef(*obj, ref, &type, wantType, check);
   }
   void* asset(const std::string& kind, const std::string& name) override {
-    std::string err;
-    void* a = Assets::find(kind, name, &err);
-    if (!a) throw FieldError(err.empty() ? "unknown " + kind + " \"" + name + "\"" : err);
-    return a;
+    return requireAsset(kind, name);
   }
 
  private:

@@ -23,9 +23,7 @@ class MaterialsValidation : public ::testing::Test {
     fs::create_directories(dir_ / "scenes");
   }
   void TearDown() override { fs::remove_all(dir_); }
-  void write(const std::string& rel, const std::string& text) {
-    std::ofstream(dir_ / rel) << text;
-  }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
   fs::path dir_;
 };
 
@@ -39,7 +37,8 @@ TEST_F(MaterialsValidation, EveryBadEntryIsNamedWithItsPath) {
   ASSERT_EQ(errors.size(), 3u);
   std::string all;
   for (auto& e : errors) all += e.text() + "\n";
-  EXPECT_NE(all.find("assets/materials.json: /materials/BadColour/color"), std::string::npos) << all;
+  EXPECT_NE(all.find("assets/materials.json: /materials/BadColour/color"), std::string::npos)
+      << all;
   EXPECT_NE(all.find("/materials/Typo/colour: unknown key"), std::string::npos) << all;
   EXPECT_NE(all.find("/materials/BadFloat/floats"), std::string::npos) << all;
 }

@@ -36,9 +36,9 @@ TEST_F(RenderModelTest, VisibilityFollowsTheFrustumTheFarPlaneAndLayerDistances)
     bool seen;
   };
   cam->layerCullDistances[9] = 20;
-  for (Case c : {Case{{0, 0, 10}, 0, true}, Case{{0, 0, -10}, 0, false},
-                 Case{{0, 0, 150}, 0, false}, Case{{40, 0, 10}, 0, false},
-                 Case{{0, 0, 30}, 9, false}, Case{{0, 0, 15}, 9, true}}) {
+  for (Case c :
+       {Case{{0, 0, 10}, 0, true}, Case{{0, 0, -10}, 0, false}, Case{{0, 0, 150}, 0, false},
+        Case{{40, 0, 10}, 0, false}, Case{{0, 0, 30}, 9, false}, Case{{0, 0, 15}, 9, true}}) {
     MeshRenderer* r = box(c.at, c.layer);
     EXPECT_EQ(engine::isVisibleToAnyCamera(*r), c.seen) << c.at.x << "," << c.at.z;
     engine_->destroy(&r->gameObject());

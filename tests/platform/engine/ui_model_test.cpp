@@ -80,9 +80,12 @@ TEST_F(UiModelTest, SliderWithoutNotifyAndWholeNumbers) {
 
 TEST_F(UiModelTest, ImageFillAmountStaysWithinZeroAndOne) {
   Image* img = engine_->createObject("Bar")->addComponent<Image>();
-  for (auto [in, out] : std::vector<std::pair<float, float>>{
-           {0.25f, 0.25f}, {1.5f, 1}, {-1, 0}, {std::numeric_limits<float>::infinity(), 1},
-           {std::numeric_limits<float>::quiet_NaN(), 0}}) {
+  for (auto [in, out] :
+       std::vector<std::pair<float, float>>{{0.25f, 0.25f},
+                                            {1.5f, 1},
+                                            {-1, 0},
+                                            {std::numeric_limits<float>::infinity(), 1},
+                                            {std::numeric_limits<float>::quiet_NaN(), 0}}) {
     img->setFillAmount(in);
     EXPECT_FLOAT_EQ(img->fillAmount(), out) << in;
   }

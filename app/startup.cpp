@@ -1,0 +1,59 @@
+#include "app/startup.h"
+
+#include <iostream>
+
+#include "platform/engine/data_dir.h"
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+
+namespace app {
+
+bool openScript(const std::string& path, ScriptInput* in) {
+  if (path == "-") {
+    in->stream = &std::cin;
+    in->name = "stdin";
+    return true;
+  }
+  in->file.open(path);
+  if (!in->file) {
+    std::cerr << "tuktuk: cannot read script " << path << "\n";
+    return false;
+  }
+  in->stream = &in->file;
+  in->name = path;
+  return true;
+}
+
+SaveSession::~SaveSession() {
+  close();
+}
+
+bool SaveSession::open(const std::string& dataDirOption) {
+  dataDir_ = dataDirOption.empty() ? engine::defaultDataDir() : dataDirOption;
+  std::string err;
+  if (!engine::ensureDir(dataDir_, &err)) {
+    std::cerr << "tuktuk: " << err << "\n";
+    return false;
+  }
+  if (!engine::log::openFile(dataDir_ + "/tuktuk.log"))
+    engine::log::warning("cannot write the log file in " + dataDir_ + "; logging to stderr only");
+  prefs_ = engine::PrefsDatabase::openFile(dataDir_ + "/" + engine::kPrefsFileName, &report_);
+  if (!report_.notice.empty()) engine::log::warning(report_.notice);
+  engine::PreferenceStore::use(prefs_.get());
+  return true;
+}
+
+void SaveSession::close() {
+  if (!prefs_) return;
+  engine::PreferenceStore::use(nullptr);
+  prefs_.reset();
+  engine::log::openFile("");
+}
+
+void pinScriptedDevice(bool includingScreen) {
+  engine::Device::overrideMemory(8192);
+  engine::Device::overrideInternet(false);
+  if (includingScreen) engine::Device::overrideScreen(1920, 1080, 96);
+}
+
+}  // namespace app
