@@ -7,11 +7,16 @@ namespace scenes {
 
 std::string fileFor(int buildIndex) {
   switch (buildIndex) {
-    case kSplash: return "scenes/splash.json";
-    case kMainMenu: return "scenes/menu.json";
-    case kLoading: return "scenes/loading.json";
-    case kGameplay: return "scenes/gameplay.json";
-    default: return {};
+    case kSplash:
+      return "scenes/splash.json";
+    case kMainMenu:
+      return "scenes/menu.json";
+    case kLoading:
+      return "scenes/loading.json";
+    case kGameplay:
+      return "scenes/gameplay.json";
+    default:
+      return {};
   }
 }
 

@@ -27,7 +27,9 @@ void Animator::Awake() {
   for (const auto& p : parameters) bools_.try_emplace(p, false);
 }
 
-void Animator::SetBool(const std::string& name, bool value) { bools_[name] = value; }
+void Animator::SetBool(const std::string& name, bool value) {
+  bools_[name] = value;
+}
 
 bool Animator::GetBool(const std::string& name) const {
   auto it = bools_.find(name);
@@ -47,16 +49,21 @@ void Animator::describe(nlohmann::json& j) const {
   j["state"] = currentState();
 }
 
-void Rig::setWeight(float w) { weight_ = std::isnan(w) ? 0.0f : clamp01(w); }
+void Rig::setWeight(float w) {
+  weight_ = std::isnan(w) ? 0.0f : clamp01(w);
+}
 
-void Rig::describe(nlohmann::json& j) const { j["weight"] = weight_; }
+void Rig::describe(nlohmann::json& j) const {
+  j["weight"] = weight_;
+}
 
 static TypeRegistrar<Animator> regAnimator("Animator", [](auto& t) {
   t.field("states", &Animator::states)
       .field("defaultState", &Animator::defaultState)
       .field("parameters", &Animator::parameters);
 });
-static TypeRegistrar<Rig> regRig("Rig",
-                                 [](auto& t) { t.property("weight", &Rig::weight, &Rig::setWeight); });
+static TypeRegistrar<Rig> regRig("Rig", [](auto& t) {
+  t.property("weight", &Rig::weight, &Rig::setWeight);
+});
 
 }  // namespace engine

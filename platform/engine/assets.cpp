@@ -19,7 +19,9 @@ std::string& rootDir() {
 }
 }  // namespace
 
-void Assets::setProvider(const std::string& kind, Provider p) { providers()[kind] = std::move(p); }
+void Assets::setProvider(const std::string& kind, Provider p) {
+  providers()[kind] = std::move(p);
+}
 
 void* Assets::find(const std::string& kind, const std::string& name, std::string* error) {
   auto it = providers().find(kind);
@@ -30,7 +32,11 @@ void* Assets::find(const std::string& kind, const std::string& name, std::string
   return it->second(name, error);
 }
 
-const std::string& contentRoot() { return rootDir(); }
-void setContentRoot(std::string dir) { rootDir() = std::move(dir); }
+const std::string& contentRoot() {
+  return rootDir();
+}
+void setContentRoot(std::string dir) {
+  rootDir() = std::move(dir);
+}
 
 }  // namespace engine

@@ -37,7 +37,8 @@ double wavLength(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return -1;
   char riff[12];
-  if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+  if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0)
     return -1;
   std::uint32_t byteRate = 0;
   while (in) {
@@ -114,7 +115,9 @@ nlohmann::json FieldCodec<AudioClip*>::write(const AudioClip* c) {
   return c->name;
 }
 
-void setAudioBackend(AudioBackend* backend) { gBackend = backend; }
+void setAudioBackend(AudioBackend* backend) {
+  gBackend = backend;
+}
 
 void AudioSource::setVolume(float v) {
   volume_ = std::isnan(v) ? 0.0f : clamp01(v);
@@ -168,7 +171,9 @@ void AudioSource::OnEnable() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+  Stop();
+}
 
 void AudioSource::OnDestroy() {
   if (gBackend) gBackend->sourceRemoved(*this);
@@ -181,11 +186,19 @@ void AudioSource::describe(nlohmann::json& j) const {
   j["clip"] = clip ? nlohmann::json(clip->name) : nlohmann::json(nullptr);
 }
 
-float AudioListener::volume() { return gListenerVolume; }
-void AudioListener::setVolume(float v) { gListenerVolume = std::isnan(v) ? 0.0f : clamp01(v); }
+float AudioListener::volume() {
+  return gListenerVolume;
+}
+void AudioListener::setVolume(float v) {
+  gListenerVolume = std::isnan(v) ? 0.0f : clamp01(v);
+}
 
-const std::vector<AudioEvent>& audioHistory() { return history(); }
-void clearAudioHistory() { history().clear(); }
+const std::vector<AudioEvent>& audioHistory() {
+  return history();
+}
+void clearAudioHistory() {
+  history().clear();
+}
 
 static TypeRegistrar<AudioSource> regAudio("AudioSource", [](auto& t) {
   t.field("clip", &AudioSource::clip)

@@ -68,7 +68,7 @@ class AudioSource : public Component {
   float volume() const { return volume_; }
   void setVolume(float v);  // clamped to 0..1
   float pitch() const { return pitch_; }
-  void setPitch(float p);   // clamped to -3..3
+  void setPitch(float p);  // clamped to -3..3
 
   // Plays `clip` from the start (stops what was playing on the source itself).
   void Play();

@@ -28,10 +28,13 @@ void invokeAll(const std::vector<Binding>& bindings) {
   for (const Binding& b : copy) b.invoke();
 }
 
-static bool anyComponent(Component*) { return true; }
+static bool anyComponent(Component*) {
+  return true;
+}
 
 void FieldCodec<Binding>::read(const nlohmann::json& j, Binding& out, RefResolver& r) {
-  if (!j.is_object()) throw FieldError("expected {\"target\", \"op\", \"arg\"}, got " + jsonTypeName(j));
+  if (!j.is_object())
+    throw FieldError("expected {\"target\", \"op\", \"arg\"}, got " + jsonTypeName(j));
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "target" && it.key() != "op" && it.key() != "arg")
       throw FieldError("unknown binding key \"" + it.key() + "\"");

@@ -8,7 +8,9 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
+Transform& Component::transform() const {
+  return object_->transform();
+}
 
 std::weak_ptr<void> Component::lifeToken() const {
   if (destroyed_) return std::weak_ptr<void>(std::make_shared<int>(0));  // born expired
@@ -34,15 +36,25 @@ void Component::setEnabled(bool on) {
   if (object_ && object_->engine() && !destroyed_) object_->engine()->refreshComponent(*this);
 }
 
-void Component::Invoke(const std::string& op, float seconds) { engine().invoke(*this, op, seconds); }
-void Component::CancelInvoke() { engine().cancelInvoke(*this, nullptr); }
-void Component::CancelInvoke(const std::string& op) { engine().cancelInvoke(*this, &op); }
-bool Component::IsInvoking(const std::string& op) const { return engine().isInvoking(*this, op); }
+void Component::Invoke(const std::string& op, float seconds) {
+  engine().invoke(*this, op, seconds);
+}
+void Component::CancelInvoke() {
+  engine().cancelInvoke(*this, nullptr);
+}
+void Component::CancelInvoke(const std::string& op) {
+  engine().cancelInvoke(*this, &op);
+}
+bool Component::IsInvoking(const std::string& op) const {
+  return engine().isInvoking(*this, op);
+}
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
   return engine().startRoutine(*this, std::move(routine));
 }
-void Component::StopAllCoroutines() { engine().stopRoutines(*this); }
+void Component::StopAllCoroutines() {
+  engine().stopRoutines(*this);
+}
 
 void Routine::promise_type::unhandled_exception() {
   try {

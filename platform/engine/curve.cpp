@@ -42,7 +42,8 @@ void FieldCodec<AnimationCurve>::read(const nlohmann::json& j, AnimationCurve& o
     }
     return;
   }
-  if (!j.is_array() || j.empty()) throw FieldError("expected a list of keys [t, v] or [t, v, in, out]");
+  if (!j.is_array() || j.empty())
+    throw FieldError("expected a list of keys [t, v] or [t, v, in, out]");
   std::vector<Keyframe> keys;
   bool explicitTangents = false;
   for (std::size_t i = 0; i < j.size(); ++i) {

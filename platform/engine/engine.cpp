@@ -22,9 +22,15 @@ constexpr double kTimeSlack = 1e-6;
 }  // namespace
 
 namespace detail {
-double gameTimeNow() { return gCurrent ? gCurrent->time().gameTime() : 0.0; }
-double realTimeNow() { return gCurrent ? gCurrent->time().realtimeSinceStartup() : 0.0; }
-std::uint64_t frameNow() { return gCurrent ? gCurrent->time().frameCount() : 0; }
+double gameTimeNow() {
+  return gCurrent ? gCurrent->time().gameTime() : 0.0;
+}
+double realTimeNow() {
+  return gCurrent ? gCurrent->time().realtimeSinceStartup() : 0.0;
+}
+std::uint64_t frameNow() {
+  return gCurrent ? gCurrent->time().frameCount() : 0;
+}
 }  // namespace detail
 
 void Time::setTimeScale(float s) {
@@ -54,9 +60,13 @@ Engine::~Engine() {
   gCurrent = liveEngines().empty() ? nullptr : liveEngines().back();
 }
 
-Engine* Engine::current() { return gCurrent; }
+Engine* Engine::current() {
+  return gCurrent;
+}
 
-tween::TweenManager& Engine::tweens() { return *tweens_; }
+tween::TweenManager& Engine::tweens() {
+  return *tweens_;
+}
 
 // --- Objects ---------------------------------------------------------------------------
 
@@ -83,7 +93,9 @@ std::unique_ptr<GameObject> Engine::detachRoot(GameObject* root) {
   return nullptr;
 }
 
-void Engine::activateTree(GameObject& obj) { refreshActivation(obj); }
+void Engine::activateTree(GameObject& obj) {
+  refreshActivation(obj);
+}
 
 GameObject* Engine::find(std::string_view path) const {
   if (path.empty() || path[0] != '/') return nullptr;
@@ -221,7 +233,8 @@ void Engine::removeDestroyed() {
     GameObject* o = stack.back();
     stack.pop_back();
     if (o->destroyed_) continue;
-    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    std::erase_if(o->components_,
+                  [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
     for (auto& ch : o->children_) stack.push_back(ch.get());
   }
 
@@ -341,9 +354,9 @@ void Engine::stopRoutines(Component& c) {
 }
 
 bool Engine::routineRunning(RoutineHandle h) const {
-  return std::any_of(routines_.begin(), routines_.end(), [&](const std::unique_ptr<RoutineSlot>& s) {
-    return s->id == h.id() && !s->cancelled;
-  });
+  return std::any_of(
+      routines_.begin(), routines_.end(),
+      [&](const std::unique_ptr<RoutineSlot>& s) { return s->id == h.id() && !s->cancelled; });
 }
 
 std::size_t Engine::routineCount() const {
@@ -364,10 +377,18 @@ void Engine::runRoutines() {
     const auto& p = s->handle.promise();
     bool due = false;
     switch (p.waitKind) {
-      case WaitKind::GameSeconds: due = game + kTimeSlack >= p.waitUntil; break;
-      case WaitKind::RealSeconds: due = real + kTimeSlack >= p.waitUntil; break;
-      case WaitKind::NextFrame: due = frame >= p.waitFrame; break;
-      case WaitKind::None: due = true; break;
+      case WaitKind::GameSeconds:
+        due = game + kTimeSlack >= p.waitUntil;
+        break;
+      case WaitKind::RealSeconds:
+        due = real + kTimeSlack >= p.waitUntil;
+        break;
+      case WaitKind::NextFrame:
+        due = frame >= p.waitFrame;
+        break;
+      case WaitKind::None:
+        due = true;
+        break;
     }
     if (due) resumeRoutine(*s);
   }
@@ -457,7 +478,9 @@ void Engine::endOfFrame() {
 
 // --- Scenes ----------------------------------------------------------------------------
 
-void Engine::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
+void Engine::loadScene(int buildIndex) {
+  pendingScene_ = buildIndex;
+}
 
 void Engine::unloadScene() {
   // OnDisable may spawn objects while this runs, so walk a copy of the root list.
@@ -504,6 +527,8 @@ void Engine::addModule(EngineModule* m) {
   if (std::find(modules_.begin(), modules_.end(), m) == modules_.end()) modules_.push_back(m);
 }
 
-void Engine::removeModule(EngineModule* m) { std::erase(modules_, m); }
+void Engine::removeModule(EngineModule* m) {
+  std::erase(modules_, m);
+}
 
 }  // namespace engine

@@ -24,10 +24,14 @@ LogState& state() {
 
 const char* logLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -45,10 +49,18 @@ void write(LogLevel level, std::string_view msg) {
   }
   for (LogCapture* c : s.captures) c->lines_.push_back({level, std::string(msg)});
 }
-void debug(std::string_view msg) { write(LogLevel::Debug, msg); }
-void info(std::string_view msg) { write(LogLevel::Info, msg); }
-void warning(std::string_view msg) { write(LogLevel::Warning, msg); }
-void error(std::string_view msg) { write(LogLevel::Error, msg); }
+void debug(std::string_view msg) {
+  write(LogLevel::Debug, msg);
+}
+void info(std::string_view msg) {
+  write(LogLevel::Info, msg);
+}
+void warning(std::string_view msg) {
+  write(LogLevel::Warning, msg);
+}
+void error(std::string_view msg) {
+  write(LogLevel::Error, msg);
+}
 
 bool openFile(const std::string& path) {
   LogState& s = state();

@@ -88,7 +88,9 @@ Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
   return q.normalized();
 }
 
-float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float dot(Quat a, Quat b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 float angle(Quat a, Quat b) {
   float d = std::min(std::fabs(dot(a.normalized(), b.normalized())), 1.0f);

@@ -76,7 +76,9 @@ GameObject::~GameObject() {
   components_.clear();
 }
 
-void GameObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::setLayer(int layer) {
+  layer_ = std::clamp(layer, 0, 31);
+}
 
 bool GameObject::activeInHierarchy() const {
   if (!activeSelf_ || destroyed_) return false;

@@ -88,7 +88,9 @@ class GameObject {
   GameObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
   std::size_t childCount() const { return children_.size(); }
-  GameObject* child(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+  GameObject* child(std::size_t i) const {
+    return i < children_.size() ? children_[i].get() : nullptr;
+  }
   GameObject* findChild(std::string_view name) const;
   // Slash-separated path below this object ("Panel/Timer").
   GameObject* findDescendant(std::string_view relPath) const;

@@ -7,10 +7,14 @@ namespace engine {
 
 const char* argKindName(ArgKind k) {
   switch (k) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Int: return "an int";
-    case ArgKind::Float: return "a float";
-    case ArgKind::String: return "a string";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::Int:
+      return "an int";
+    case ArgKind::Float:
+      return "a float";
+    case ArgKind::String:
+      return "a string";
   }
   return "?";
 }
@@ -100,8 +104,7 @@ bool callOp(Component& c, std::string_view op, const OpArg& arg, std::string* er
   }
   auto a = coerceArg(arg, info->arg);
   if (!a) {
-    if (error)
-      *error = c.typeName() + "." + std::string(op) + " takes " + argKindName(info->arg);
+    if (error) *error = c.typeName() + "." + std::string(op) + " takes " + argKindName(info->arg);
     return false;
   }
   info->call(c, *a);

@@ -128,7 +128,9 @@ class TypeBuilder {
       FieldCodec<T>::read(j, tmp, r);
       (static_cast<C*>(c)->*set)(tmp);
     };
-    f.write = [get](const Component* c) { return FieldCodec<T>::write((static_cast<const C*>(c)->*get)()); };
+    f.write = [get](const Component* c) {
+      return FieldCodec<T>::write((static_cast<const C*>(c)->*get)());
+    };
     f.target = [get](Component* c, int) {
       FieldTarget t;
       t.value = FieldCodec<T>::write((static_cast<C*>(c)->*get)());

@@ -160,7 +160,9 @@ void MeshRenderer::setMaterial(Material* m) {
   sharedMaterial = m;
 }
 
-Vec3 MeshRenderer::boundsCenter() const { return transform().position(); }
+Vec3 MeshRenderer::boundsCenter() const {
+  return transform().position();
+}
 
 float MeshRenderer::boundsRadius() const {
   Vec3 s = transform().lossyScale();
@@ -223,8 +225,12 @@ bool isVisibleToAnyCamera(const MeshRenderer& r) {
 
 // --- ParticleSystem --------------------------------------------------------------------
 
-void ParticleSystem::Play() { startedAt_ = engine().time().gameTime(); }
-void ParticleSystem::Stop() { startedAt_ = -1; }
+void ParticleSystem::Play() {
+  startedAt_ = engine().time().gameTime();
+}
+void ParticleSystem::Stop() {
+  startedAt_ = -1;
+}
 
 bool ParticleSystem::isPlaying() const {
   if (startedAt_ < 0 || !isActiveAndEnabled()) return false;
@@ -241,7 +247,9 @@ void ParticleSystem::OnEnable() {
   if (playOnAwake) Play();
 }
 
-void ParticleSystem::OnDisable() { Stop(); }
+void ParticleSystem::OnDisable() {
+  Stop();
+}
 
 void ParticleSystem::describe(nlohmann::json& j) const {
   j["emission_rate"] = rateOverTime;
@@ -276,7 +284,9 @@ static TypeRegistrar<ParticleSystem> regParticles("ParticleSystem", [](auto& t) 
   t.op("Play", &ParticleSystem::Play).op("Stop", &ParticleSystem::Stop);
 });
 static TypeRegistrar<Light> regLight("Light", [](auto& t) {
-  t.field("color", &Light::color).field("intensity", &Light::intensity).field("shadows", &Light::shadows);
+  t.field("color", &Light::color)
+      .field("intensity", &Light::intensity)
+      .field("shadows", &Light::shadows);
 });
 
 }  // namespace engine

@@ -93,15 +93,15 @@ bool isVisibleToAnyCamera(const MeshRenderer& r);
 class ParticleSystem : public Component {
  public:
   static constexpr const char* kTypeName = "ParticleSystem";
-  float rateOverTime = 10;     // emission: particles per second
-  float speedMultiplier = 1;   // velocity over lifetime
+  float rateOverTime = 10;    // emission: particles per second
+  float speedMultiplier = 1;  // velocity over lifetime
   float startLifetime = 1;
   float startSpeed = 1;
   float startSize = 0.2f;
   Color startColor{1, 1, 1, 1};
   bool looping = true;
-  float duration = 1;          // for one-shot bursts
-  int burstCount = 0;          // particles emitted at once when it starts
+  float duration = 1;  // for one-shot bursts
+  int burstCount = 0;  // particles emitted at once when it starts
   bool playOnAwake = true;
 
   void Play();

@@ -74,7 +74,9 @@ class RoutineHandle {
 
 namespace detail {
 // A wait of NaN or a negative length is a wait of 0 (resumes on the next pass).
-inline double waitLength(double s) { return s > 0 ? s : 0.0; }
+inline double waitLength(double s) {
+  return s > 0 ? s : 0.0;
+}
 double gameTimeNow();
 double realTimeNow();
 std::uint64_t frameNow();

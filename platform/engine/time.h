@@ -18,7 +18,9 @@ class Time {
   double gameTime() const { return gameTime_; }
   double fixedTime() const { return fixedTime_; }
   double realtimeSinceStartup() const { return realTime_; }
-  float deltaTime() const { return inFixedStep_ ? static_cast<float>(kFixedDeltaTime) : deltaTime_; }
+  float deltaTime() const {
+    return inFixedStep_ ? static_cast<float>(kFixedDeltaTime) : deltaTime_;
+  }
   float unscaledDeltaTime() const { return unscaledDeltaTime_; }
   float smoothDeltaTime() const { return smoothDeltaTime_; }
   float fixedDeltaTime() const { return static_cast<float>(kFixedDeltaTime); }

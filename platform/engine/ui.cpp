@@ -117,11 +117,15 @@ std::string Text::plainText() const {
   return out;
 }
 
-void Text::describe(nlohmann::json& j) const { j["text"] = text; }
+void Text::describe(nlohmann::json& j) const {
+  j["text"] = text;
+}
 
 // --- Image -----------------------------------------------------------------------------
 
-void Image::setFillAmount(float f) { fillAmount_ = std::isnan(f) ? 0.0f : clamp01(f); }
+void Image::setFillAmount(float f) {
+  fillAmount_ = std::isnan(f) ? 0.0f : clamp01(f);
+}
 
 void Image::describe(nlohmann::json& j) const {
   j["fill"] = fillAmount_;
@@ -142,8 +146,12 @@ void Slider::setWholeNumbers(bool on) {
   whole_ = on;
   set(value_, true);
 }
-void Slider::setValue(float v) { set(v, true); }
-void Slider::setValueWithoutNotify(float v) { set(v, false); }
+void Slider::setValue(float v) {
+  set(v, true);
+}
+void Slider::setValueWithoutNotify(float v) {
+  set(v, false);
+}
 
 void Slider::set(float v, bool notify) {
   if (std::isnan(v)) v = min_;
@@ -183,7 +191,9 @@ bool Button::click(std::string* whyNot) {
   return true;
 }
 
-void Button::describe(nlohmann::json& j) const { j["interactable"] = interactable; }
+void Button::describe(nlohmann::json& j) const {
+  j["interactable"] = interactable;
+}
 
 // --- Hit test --------------------------------------------------------------------------
 
@@ -248,8 +258,9 @@ static TypeRegistrar<CanvasScaler> regScaler("CanvasScaler", [](auto& t) {
   t.field("referenceResolution", &CanvasScaler::referenceResolution)
       .field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
 });
-static TypeRegistrar<Canvas> regCanvas("Canvas",
-                                       [](auto& t) { t.field("sortingOrder", &Canvas::sortingOrder); });
+static TypeRegistrar<Canvas> regCanvas("Canvas", [](auto& t) {
+  t.field("sortingOrder", &Canvas::sortingOrder);
+});
 static TypeRegistrar<Text> regText("Text", [](auto& t) {
   t.field("text", &Text::text)
       .field("fontSize", &Text::fontSize)
