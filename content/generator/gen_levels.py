@@ -52,8 +52,12 @@ def ride_object(level_name, index, r, seed):
         gp = add(t_start, mul(right(py), 1.2), mul(fwd(py), -0.3 - 0.55 * i), (0, -VEHICLE_Y, 0))
         gates.append(obj(f"Gate_{i}", pos=gp, euler=(0, (py - 90) % 360, 0)))
     # Bargaining view: from the front right, looking at the vehicle's door and the passengers.
-    cam_pos = add(t_start, mul(right(py), 7.0), mul(fwd(py), 7.0), (0, 2.4, 0))
-    look_at = add(t_start, mul(right(py), 2.5), (0, 0.6, 0))
+    # From ahead on the pavement side (8 m from the road's centre, clear of houses and trees),
+    # looking back at the vehicle's door and the passengers; framed for the 20 degree view.
+    # Aimed just above the ground so that the vehicle and the passengers sit in the upper half
+    # of the picture, above the fare slider.
+    look_at = add(t_start, mul(right(py), 3.0), (0, 0.2, 0))
+    cam_pos = add(look_at, mul(fwd(py), 17.0), mul(right(py), 3.0), (0, 5.0, 0))
     # Route arrows every 20 m along the way, pointing along the road.
     arrows = []
     route = r["route"]
@@ -66,7 +70,7 @@ def ride_object(level_name, index, r, seed):
             t = d / seg
             p = (a[0] + (b[0] - a[0]) * t, 0.12, a[1] + (b[1] - a[1]) * t)
             arrows.append(obj(f"Arrow_{k}", pos=p, euler=(0, (yaw + 180) % 360, 0),
-                              scale=(1.4, 0.2, 2.2),
+                              scale=(1.0, 0.12, 1.6),
                               comps=[comp("MeshRenderer", mesh="wedge", material="Arrow",
                                           castShadows=False)]))
             k += 1

@@ -40,7 +40,7 @@ def button(name, label, target, op, arg=None, anchor=(0.5, 0.5), pos=(0, 0), siz
     b = {"target": target, "op": op}
     if arg is not None: b["arg"] = arg
     return ui(name, anchor, pos, size, shown=shown,
-              comps=[image(color), comp("Button", onClick=[b])],
+              comps=[image(color, sprite="button"), comp("Button", onClick=[b])],
               children=[text("Label", label, size=(size[0], size[1]), font=font, color="#1b1b1b")]
               + list(children))
 
@@ -51,11 +51,11 @@ TOP, TL, TR, BL, BR, BOTTOM = (0.5, 1), (0, 1), (1, 1), (0, 0), (1, 0), (0.5, 0)
 
 gameplay_panel = ui("GameplayPanel", full=True, children=[
     text("CurrentLevelText", "LVL: 1", TL, (170, -60), (300, 70), font=40, align=3),
-    ui("TargetBar", TOP, (0, -60), (620, 64), comps=[image("#00000099")], children=[
+    ui("TargetBar", TOP, (0, -60), (620, 64), comps=[image("#00000099", sprite="rounded")], children=[
         ui("Fill", pivot=(0, 0.5), anchor=(0, 0.5), pos=(0, 0), size=(620, 64),
            comps=[image("#3fbf5f", filled=True, fillMethod=0, fillAmount=0)]),
         ui("Dollar", (0, 0.5), (-40, 0), (70, 70),
-           comps=[image("#ffd21f", sprite="dollar"),
+           comps=[image("#ffd21f", sprite="coin"),
                   comp("LeftRightMove", enabled=False, delta=6, Xspeed=0, Yspeed=14)]),
         text("LevelTargetText", "TARGET: 0/0", size=(600, 64), font=34),
     ]),
@@ -77,7 +77,7 @@ driving_canvas = ui("DrivingCanvas", full=True, children=[
 ])
 
 fare_game = ui("FareMiniGame", full=True, shown=False, children=[
-    ui("SliderBackground", BOTTOM, (0, 330), (900, 260), comps=[image("#000000b0")]),
+    ui("SliderBackground", BOTTOM, (0, 330), (900, 260), comps=[image("#000000b0", sprite="panel")]),
     text("Title", "OFFER YOUR PRICE", BOTTOM, (0, 420), (800, 60), font=40, color="#ffd21f"),
     ui("FareSlider", BOTTOM, (0, 330), (760, 50), comps=[
         image("#ffffff40"),
@@ -86,7 +86,7 @@ fare_game = ui("FareMiniGame", full=True, shown=False, children=[
     text("FareValue", "0", BOTTOM, (0, 260), (300, 70), font=56, color="#ffffff"),
     button("OfferPriceButton", "OFFER", RM, "OfferPrice", anchor=BOTTOM, pos=(0, 130),
            size=(360, 110), color="#3fbf5f", font=44),
-    ui("Info", TR, (-230, -300), (380, 260), comps=[image("#000000a0")], children=[
+    ui("Info", TR, (-230, -300), (380, 260), comps=[image("#000000a0", sprite="panel")], children=[
         ui("Destination", TOP, (0, -70), (120, 120), comps=[image("#ffffff", sprite="dest_bigbazaar")]),
         text("Passengers", "0", (0, 0), (110, 50), (160, 50), font=32, align=3),
         text("Distance", "0m", (1, 0), (-110, 50), (200, 50), font=32, align=5),
@@ -94,7 +94,8 @@ fare_game = ui("FareMiniGame", full=True, shown=False, children=[
 ])
 
 fare_decided = ui("FareDecided", TOP, (0, -260), (520, 160), shown=False,
-                  comps=[image("#000000c0")], children=[
+                  comps=[image("#000000c0", sprite="panel"),
+                         comp("PlaceholderHideAfter", seconds=4)], children=[
     text("Caption", "FARE DECIDED", TOP, (0, -40), (500, 60), font=34, color="#ffd21f"),
     text("Amount", "0", BOTTOM, (0, 45), (400, 70), font=52,
          extra=[comp("CountUpText", targetText="/Canvas/FareDecided/Amount#Text", duration=1,
@@ -102,7 +103,7 @@ fare_decided = ui("FareDecided", TOP, (0, -260), (520, 160), shown=False,
 ])
 
 fare_received = ui("FareRecieved", (0.5, 0.5), (0, 200), (560, 140), shown=False,
-                   comps=[image("#3fbf5fd0")], children=[
+                   comps=[image("#3fbf5fd0", sprite="panel")], children=[
     text("Caption", "FARE RECEIVED", size=(540, 120), font=48)])
 
 tutorial = panel("TutorialInfoPanel", shown=False, children=[
@@ -117,9 +118,12 @@ congratulations = ui("CongratulationsPanel", (0.5, 0.5), (0, 250), (900, 160), s
                      children=[text("Caption", "CONGRATULATIONS!", size=(900, 160), font=80,
                                     color="#ffd21f")])
 
-level_clear = panel("LevelClearPanel", shown=False, children=[
+COVER = "#22303cff"  # the world is not drawn behind these (far plane 1)
+
+level_clear = panel("LevelClearPanel", shown=False, color=COVER, children=[
     text("Title", "LEVEL CLEAR", TOP, (0, -160), (900, 90), font=72, color="#ffd21f"),
-    text("LevelNumber", "1", TOP, (0, -250), (300, 60), font=44),
+    text("LevelCaption", "LEVEL", TOP, (-60, -250), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", TOP, (60, -250), (200, 60), font=44, align=3),
     text("RewardCaption", "TODAY'S TAKINGS", (0.5, 0.5), (0, 170), (700, 60), font=36),
     text("RewardText", "0", (0.5, 0.5), (0, 100), (600, 80), font=64),
     ui("rewardPanel", (0.5, 0.5), (0, -40), (700, 140), children=[
@@ -137,9 +141,10 @@ level_clear = panel("LevelClearPanel", shown=False, children=[
     button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 160), color="#cccccc"),
 ])
 
-level_fail = panel("LevelFailPanel", shown=False, children=[
+level_fail = panel("LevelFailPanel", shown=False, color=COVER, children=[
     text("Title", "TIME UP!", TOP, (0, -180), (900, 90), font=72, color="#e74c3c"),
-    text("LevelNumber", "1", TOP, (0, -270), (300, 60), font=44),
+    text("LevelCaption", "LEVEL", TOP, (-60, -270), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", TOP, (60, -270), (200, 60), font=44, align=3),
     button("SkipButton", "SKIP LEVEL (VIDEO)", LM, "SkipLevel", pos=(0, 40), size=(520, 110),
            color="#3fbf5f"),
     button("RestartButton", "RESTART", LM, "Restart", anchor=BOTTOM, pos=(200, 160)),
@@ -149,9 +154,10 @@ level_fail = panel("LevelFailPanel", shown=False, children=[
 def toggle(name, label, op, arg, pos):
     return button(name, label, SM, op, arg=arg, anchor=(0.5, 0.5), pos=pos, size=(200, 80), font=28)
 
-pause_panel = panel("PausePanel", children=[
+pause_panel = panel("PausePanel", color=COVER, children=[
     text("Title", "PAUSED", TOP, (0, -140), (600, 90), font=72, color="#ffd21f"),
-    text("LevelNumber", "1", TOP, (0, -230), (300, 60), font=44),
+    text("LevelCaption", "LEVEL", TOP, (-60, -230), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", TOP, (60, -230), (200, 60), font=44, align=3),
     button("ResumeButton", "RESUME", LM, "Resume", pos=(0, 220), size=(380, 100)),
     ui("TapToHomePanel", (0.5, 0.5), (-220, 90), (380, 100), children=[
         button("HomeButton", "HOME", LM, "Home", size=(360, 100), color="#cccccc")]),

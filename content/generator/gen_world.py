@@ -165,6 +165,9 @@ def world():
             p = (side * 5.6, z + 5)
             if road_dist_except(p, ((0, -160), (0, 160))) < 6:
                 continue
+            # Keep the bargaining views (from ahead of each pick-up) clear.
+            if any(math.dist(p, r["pick"]) < 30 for lv in LEVELS.values() for r in lv["rides"]):
+                continue
             props.append(obj(f"Lamp_{j}", pos=(p[0], 0, p[1]), children=[
                 mesh("Post", "cylinder", "Roof_Grey", (0, 2.5, 0), (0.15, 5, 0.15)),
                 mesh("Lamp", "sphere", "Wall_White", (0, 5.1, 0), (0.5, 0.5, 0.5), shadows=False)]))

@@ -55,6 +55,26 @@ void PlaceholderMenu::reflect(engine::TypeBuilder<PlaceholderMenu>& t) {
       .op("PlayMode", &PlaceholderMenu::PlayMode);
 }
 
+PlaceholderHideAfter::PlaceholderHideAfter() {
+  setHooks(0);
+}
+
+void PlaceholderHideAfter::OnEnable() {
+  // Shown again (hide, then show): the wait starts over.
+  CancelInvoke("Hide");
+  Invoke("Hide", seconds);
+}
+
+void PlaceholderHideAfter::Hide() {
+  gameObject().setActive(false);
+}
+
+void PlaceholderHideAfter::reflect(engine::TypeBuilder<PlaceholderHideAfter>& t) {
+  t.field("seconds", &PlaceholderHideAfter::seconds).op("Hide", &PlaceholderHideAfter::Hide);
+}
+
+static engine::TypeRegistrar<PlaceholderHideAfter> regHideAfter("PlaceholderHideAfter",
+                                                                &PlaceholderHideAfter::reflect);
 static engine::TypeRegistrar<PlaceholderSceneTimer> regTimer("PlaceholderSceneTimer",
                                                              &PlaceholderSceneTimer::reflect);
 static engine::TypeRegistrar<PlaceholderMenu> regMenu("PlaceholderMenu", &PlaceholderMenu::reflect);

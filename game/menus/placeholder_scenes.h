@@ -3,6 +3,8 @@
 //
 //   PlaceholderSceneTimer  loads `nextScene` after `seconds` (game or real time)
 //   PlaceholderMenu        play buttons: store the mode and go on to the loading scene
+//   PlaceholderHideAfter   hides its object `seconds` of game time after each time it is shown
+//                          (the gameplay's fare pop-up, until the timed-visibility helpers exist)
 #pragma once
 
 #include "platform/engine/component.h"
@@ -40,4 +42,17 @@ class PlaceholderMenu : public engine::Component {
   void PlayMode(int mode);
 
   static void reflect(engine::TypeBuilder<PlaceholderMenu>& t);
+};
+
+class PlaceholderHideAfter : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "PlaceholderHideAfter";
+
+  float seconds = 3;
+
+  PlaceholderHideAfter();
+  void OnEnable() override;
+  void Hide();
+
+  static void reflect(engine::TypeBuilder<PlaceholderHideAfter>& t);
 };
