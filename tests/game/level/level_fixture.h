@@ -73,9 +73,9 @@ class LevelTest : public GameTest {
     lm->vehicleCam = make("Camera")->addComponent<engine::Camera>();
     lm->vehicleCam->farClipPlane = 2000;
     // Hidden in the scene until something shows them.
-    for (engine::GameObject* o : {lm->CongratulationsPanel, lm->LoadingPanel, lm->FareRecieved,
-                                  lm->FareDecided, lm->DoubleRewardReceivedPanel,
-                                  lm->LoadingAd_Panel, lm->TutorialInfoPanel})
+    for (engine::GameObject* o :
+         {lm->CongratulationsPanel, lm->LoadingPanel, lm->FareRecieved, lm->FareDecided,
+          lm->DoubleRewardReceivedPanel, lm->LoadingAd_Panel, lm->TutorialInfoPanel})
       o->setActive(false);
     for (engine::GameObject* o : lm->FirstTimePanels) o->setActive(false);
     player = make("Player");
