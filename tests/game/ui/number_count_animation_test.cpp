@@ -114,35 +114,47 @@ struct ParseCase {
   std::optional<float> value;
 };
 
-class LabelNumberParseTest : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(LabelNumberParseTest, ReadsWhatPlayersTypeAndRejectsTheRest) {
-  const ParseCase& c = GetParam();
-  std::optional<float> got = ui_numbers::parseLabelNumber(c.text);
-  ASSERT_EQ(got.has_value(), c.value.has_value()) << '"' << c.text << '"';
-  if (got) {
-    EXPECT_FLOAT_EQ(*got, *c.value) << '"' << c.text << '"';
+TEST(LabelNumberParse, ReadsWhatPlayersTypeAndRejectsTheRest) {
+  const ParseCase cases[] = {{"42", 42.0f},
+                             {"  42\t\n", 42.0f},
+                             {"-12", -12.0f},
+                             {"+7", 7.0f},
+                             {"12-", -12.0f},
+                             {"12 -", -12.0f},
+                             {"3.25", 3.25f},
+                             {".5", 0.5f},
+                             {"5.", 5.0f},
+                             {"1,234.5", 1234.5f},
+                             {"1,00,000", 100000.0f},
+                             {"007", 7.0f},
+                             // not numbers
+                             {"", std::nullopt},
+                             {"   ", std::nullopt},
+                             {"-", std::nullopt},
+                             {".", std::nullopt},
+                             {"abc", std::nullopt},
+                             {"1.2.3", std::nullopt},
+                             {"- 5", std::nullopt},
+                             {"--5", std::nullopt},
+                             {"-5-", std::nullopt},
+                             {",5", std::nullopt},
+                             {"1.5,0", std::nullopt},
+                             {"1e3", std::nullopt},
+                             {"$5", std::nullopt},
+                             {"(5)", std::nullopt},
+                             {"5 5", std::nullopt},
+                             {"NaN", std::nullopt},
+                             {"Infinity", std::nullopt},
+                             {"1000000000000000000000000000000000000000000", std::nullopt}};
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    std::optional<float> got = ui_numbers::parseLabelNumber(c.text);
+    ASSERT_EQ(got.has_value(), c.value.has_value());
+    if (got) {
+      EXPECT_FLOAT_EQ(*got, *c.value);
+    }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Labels, LabelNumberParseTest,
-    ::testing::Values(ParseCase{"42", 42.0f}, ParseCase{"  42\t\n", 42.0f},
-                      ParseCase{"-12", -12.0f}, ParseCase{"+7", 7.0f}, ParseCase{"12-", -12.0f},
-                      ParseCase{"12 -", -12.0f}, ParseCase{"3.25", 3.25f}, ParseCase{".5", 0.5f},
-                      ParseCase{"5.", 5.0f}, ParseCase{"1,234.5", 1234.5f},
-                      ParseCase{"1,00,000", 100000.0f}, ParseCase{"007", 7.0f},
-                      // not numbers
-                      ParseCase{"", std::nullopt}, ParseCase{"   ", std::nullopt},
-                      ParseCase{"-", std::nullopt}, ParseCase{".", std::nullopt},
-                      ParseCase{"abc", std::nullopt}, ParseCase{"1.2.3", std::nullopt},
-                      ParseCase{"- 5", std::nullopt}, ParseCase{"--5", std::nullopt},
-                      ParseCase{"-5-", std::nullopt}, ParseCase{",5", std::nullopt},
-                      ParseCase{"1.5,0", std::nullopt}, ParseCase{"1e3", std::nullopt},
-                      ParseCase{"$5", std::nullopt}, ParseCase{"(5)", std::nullopt},
-                      ParseCase{"5 5", std::nullopt}, ParseCase{"NaN", std::nullopt},
-                      ParseCase{"Infinity", std::nullopt},
-                      ParseCase{"1000000000000000000000000000000000000000000", std::nullopt}));
 
 TEST(LabelRounding, HalvesToEvenOrAwayFromZero) {
   EXPECT_EQ(ui_numbers::roundHalfEven(2.5), "2");
