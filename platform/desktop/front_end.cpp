@@ -146,10 +146,15 @@ bool FrontEnd::drivingControlsShown() const {
   if (!cam || cam->farClipPlane <= 1.5f) return false;
   engine::Component* lm = engine_.findComponentByTypeName("LevelManager", false);
   if (!lm || !lm->type()) return true;
-  const engine::FieldInfo* f = lm->type()->field("DrivingCanvas");
-  if (!f) return true;
-  engine::FieldTarget t = f->target(lm, -1);
-  return t.object && t.object->activeInHierarchy();
+  // The level hides the whole driving canvas (arrival, clear, fail) or only its buttons (while
+  // passengers board); either takes the on-screen controls away.
+  for (const char* name : {"DrivingCanvas", "ControllerButtons"}) {
+    const engine::FieldInfo* f = lm->type()->field(name);
+    if (!f) continue;
+    engine::FieldTarget t = f->target(lm, -1);
+    if (!t.object || !t.object->activeInHierarchy()) return false;
+  }
+  return true;
 }
 
 bool FrontEnd::horn() {

@@ -56,6 +56,9 @@ struct FrontEndOptions {
 
 class FrontEnd {
  public:
+  // Whether the on-screen driving controls are up: a vehicle to drive, the world drawn, and the
+  // level's driving canvas and driving buttons shown.
+  bool drivingControlsShown() const;
   // `window` must be open (its context current) and outlive the front end.
   FrontEnd(engine::Engine& engine, Window& window, FrontEndOptions options = {});
   ~FrontEnd();
@@ -87,7 +90,6 @@ class FrontEnd {
   void applyDrivingInputs(float dt);
 
   // --- What the scene offers (found by name, see the note above) ----------------------------
-  bool drivingControlsShown() const;
   // Sounds the horn / presses pause; false when the scene has nothing to do it.
   bool horn();
   bool pause();

@@ -2,8 +2,12 @@
 // button; Esc presses the scene's pause button; images fill and the save notice shows.
 #include <SDL.h>
 
+#include "game/level/level_manager.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "tests/desktop/render/render_fixture.h"
 
 namespace render_test {
@@ -138,6 +142,25 @@ TEST_F(FrontEndTest, EscapePressesPauseThenResume) {
   e.key.repeat = 0;
   front_->handleEvent(e);
   EXPECT_EQ(probe->resumed, 1);
+}
+
+TEST_F(FrontEndTest, OnScreenControlsGoWithTheDrivingCanvasAndTheBoardingButtons) {
+  engine::PhysicsWorld physics(*engine_);
+  engine_->createObject("Car")->addComponent<vehicle::VehicleController>();
+  engine::Camera* cam = engine_->createObject("Cam")->addComponent<engine::Camera>();
+  auto* lm = engine_->createObject("Level")->addComponent<LevelManager>();
+  lm->DrivingCanvas = canvas_->createChild("DrivingCanvas");
+  lm->ControllerButtons = lm->DrivingCanvas->createChild("ControllerButtons");
+  start();
+  EXPECT_TRUE(front_->drivingControlsShown());
+  lm->ControllerButtons->setActive(false);  // passengers boarding
+  EXPECT_FALSE(front_->drivingControlsShown());
+  lm->ControllerButtons->setActive(true);
+  lm->DrivingCanvas->setActive(false);  // arrival, clear or fail
+  EXPECT_FALSE(front_->drivingControlsShown());
+  lm->DrivingCanvas->setActive(true);
+  cam->farClipPlane = 1;  // paused
+  EXPECT_FALSE(front_->drivingControlsShown());
 }
 
 TEST_F(FrontEndTest, ImagesFillHorizontallyAndRadially) {
