@@ -102,7 +102,7 @@ struct ColliderRec {
   // The shape and what it was built from.
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
-  Collider::ShapeSpec spec;
+  Collider::ShapeDesc desc;
   float minExtent = 1;
   bool trigger = false;
   enum class Place { None, Child, Standalone } place = Place::None;
@@ -513,21 +513,21 @@ void Collider::OnDisable() {
   if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->markDirty();
 }
 
-Collider::ShapeSpec BoxCollider::shapeSpec(Vec3 s) const {
+Collider::ShapeDesc BoxCollider::shapeDesc(Vec3 s) const {
   return {kBox, std::fabs(size.x * s.x), std::fabs(size.y * s.y), std::fabs(size.z * s.z)};
 }
-Collider::ShapeSpec SphereCollider::shapeSpec(Vec3 s) const {
+Collider::ShapeDesc SphereCollider::shapeDesc(Vec3 s) const {
   return {kSphere, std::fabs(radius) * maxAbs3(s), 0, 0};
 }
-Collider::ShapeSpec CapsuleCollider::shapeSpec(Vec3 s) const {
+Collider::ShapeDesc CapsuleCollider::shapeDesc(Vec3 s) const {
   float r = std::fabs(radius) * std::max(std::fabs(s.x), std::fabs(s.z));
   float h = std::fabs(height * s.y);
   return {kCapsule, r, std::max(0.0f, h - 2 * r), 0};
 }
-Collider::ShapeSpec MeshCollider::shapeSpec(Vec3 s) const {
+Collider::ShapeDesc MeshCollider::shapeDesc(Vec3 s) const {
   return {kMesh, s.x, s.y, s.z, vertices.size(), triangles.size()};
 }
-Collider::ShapeSpec GroundCollider::shapeSpec(Vec3) const {
+Collider::ShapeDesc GroundCollider::shapeDesc(Vec3) const {
   return {kGround, 0, 0, 0};
 }
 
@@ -652,7 +652,7 @@ void PhysicsWorld::removeAction(PhysicsAction* action) {
 
 namespace {
 
-void buildShape(ColliderRec& r, const Collider::ShapeSpec& s, const Collider& c) {
+void buildShape(ColliderRec& r, const Collider::ShapeDesc& s, const Collider& c) {
   switch (s.kind) {
     case kGround:
       r.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
@@ -710,7 +710,7 @@ void buildShape(ColliderRec& r, const Collider::ShapeSpec& s, const Collider& c)
       r.shape = std::make_unique<btSphereShape>(0.01f);
       r.minExtent = 0.02f;
   }
-  r.spec = s;
+  r.desc = s;
 }
 
 // World pose of a collider's shape from its object's transform.
@@ -750,21 +750,21 @@ void PhysicsWorld::sync(bool poses) {
     bool active = !c.destroyed() && c.isActiveAndEnabled();
     r.still = false;
     if (active && !structural && r.place == Place::Standalone && !r.owner &&
-        r.trigger == c.isTrigger && r.sameChain() && c.shapeSpec(r.scale) == r.spec) {
+        r.trigger == c.isTrigger && r.sameChain() && c.shapeDesc(r.scale) == r.desc) {
       r.still = true;
       continue;
     }
     BodyRec* owner = nullptr;
-    Collider::ShapeSpec spec;
+    Collider::ShapeDesc desc;
     if (active) {
       if (Rigidbody* rb = c.attachedRigidbody()) owner = rb->rec_;
       if (owner && !owner->active) owner = nullptr;
       r.scale = c.gameObject().transform().lossyScale();
-      spec = c.shapeSpec(r.scale);
+      desc = c.shapeDesc(r.scale);
     }
     Place want = Place::None;
     if (active) {
-      bool mesh = spec.kind == kMesh || spec.kind == kGround;
+      bool mesh = desc.kind == kMesh || desc.kind == kGround;
       if (owner && !c.isTrigger) {
         if (mesh) {
           if (!r.warned) {
@@ -780,7 +780,7 @@ void PhysicsWorld::sync(bool poses) {
         want = Place::Standalone;
       }
     }
-    bool rebuild = active && (!r.shape || !(spec == r.spec));
+    bool rebuild = active && (!r.shape || !(desc == r.desc));
     if (want == r.place && owner == r.owner && !rebuild && r.trigger == c.isTrigger) continue;
 
     // Leave the old place quietly: no Exit for pairs that end this way.
@@ -801,7 +801,7 @@ void PhysicsWorld::sync(bool poses) {
     if (rebuild) {
       if (r.shape) m.retiredShapes.push_back(std::move(r.shape));
       if (r.mesh) m.retiredMeshes.push_back(std::move(r.mesh));
-      buildShape(r, spec, c);
+      buildShape(r, desc, c);
     }
     r.trigger = c.isTrigger;
     r.owner = owner;

@@ -166,16 +166,16 @@ class Collider : public Component {
   void OnDisable() override;
 
   // What the shape is, for rebuilding it when a field or the object's scale changes.
-  struct ShapeSpec {
+  struct ShapeDesc {
     int kind = 0;
     float a = 0, b = 0, c = 0;
     std::size_t n1 = 0, n2 = 0;
-    bool operator==(const ShapeSpec&) const = default;
+    bool operator==(const ShapeDesc&) const = default;
   };
 
  protected:
   friend class PhysicsWorld;
-  virtual ShapeSpec shapeSpec(Vec3 lossyScale) const = 0;
+  virtual ShapeDesc shapeDesc(Vec3 lossyScale) const = 0;
   // Where the shape's centre sits in the object's frame.
   virtual Vec3 shapeOffset() const { return center; }
 
@@ -189,7 +189,7 @@ class BoxCollider : public Collider {
   Vec3 size{1, 1, 1};
 
  protected:
-  ShapeSpec shapeSpec(Vec3 lossyScale) const override;
+  ShapeDesc shapeDesc(Vec3 lossyScale) const override;
 };
 
 class SphereCollider : public Collider {
@@ -198,7 +198,7 @@ class SphereCollider : public Collider {
   float radius = 0.5f;
 
  protected:
-  ShapeSpec shapeSpec(Vec3 lossyScale) const override;
+  ShapeDesc shapeDesc(Vec3 lossyScale) const override;
 };
 
 // Upright along the object's Y axis; `height` includes the two caps.
@@ -209,7 +209,7 @@ class CapsuleCollider : public Collider {
   float height = 2;
 
  protected:
-  ShapeSpec shapeSpec(Vec3 lossyScale) const override;
+  ShapeDesc shapeDesc(Vec3 lossyScale) const override;
 };
 
 // A triangle mesh in the object's frame (vertices scaled by the object's scale). Meant for
@@ -222,7 +222,7 @@ class MeshCollider : public Collider {
   std::vector<int> triangles;  // three vertex indices per triangle
 
  protected:
-  ShapeSpec shapeSpec(Vec3 lossyScale) const override;
+  ShapeDesc shapeDesc(Vec3 lossyScale) const override;
 };
 
 // Flat ground: the half-space below a plane through `center` (in the object's frame), facing the
@@ -233,7 +233,7 @@ class GroundCollider : public Collider {
   static constexpr const char* kTypeName = "GroundCollider";
 
  protected:
-  ShapeSpec shapeSpec(Vec3 lossyScale) const override;
+  ShapeDesc shapeDesc(Vec3 lossyScale) const override;
 };
 
 // Work that runs inside every physics step on one dynamic body, after the body has moved and

@@ -42,13 +42,13 @@ void readMaterials(const nlohmann::json& j, const std::string& file,
   }
   NoRefs none;
   for (auto it = j["materials"].begin(); it != j["materials"].end(); ++it) {
-    const auto& spec = it.value();
+    const auto& entry = it.value();
     auto m = std::make_unique<Material>();
     m->name = it.key();
     std::string at = "/materials/" + it.key();
     try {
-      if (!spec.is_object()) throw FieldError("expected an object");
-      for (auto k = spec.begin(); k != spec.end(); ++k) {
+      if (!entry.is_object()) throw FieldError("expected an object");
+      for (auto k = entry.begin(); k != entry.end(); ++k) {
         const std::string& key = k.key();
         at = "/materials/" + it.key() + "/" + key;
         if (key == "color") {

@@ -75,7 +75,7 @@ class Builder : public RefResolver {
  public:
   Builder(LoadedScene& out, Engine* engine) : out_(out), engine_(engine) {}
 
-  std::unique_ptr<GameObject> buildObject(const Json& spec, const std::string& file,
+  std::unique_ptr<GameObject> buildObject(const Json& entry, const std::string& file,
                                           const std::string& jp, GameObject* localRoot,
                                           int includeDepth);
   void resolveFields();
@@ -94,11 +94,11 @@ class Builder : public RefResolver {
   void error(const std::string& file, const std::string& jp, const std::string& msg) {
     out_.errors.push_back({file, jp, msg});
   }
-  void applyCommon(GameObject& obj, const Json& spec, const std::string& file,
+  void applyCommon(GameObject& obj, const Json& entry, const std::string& file,
                    const std::string& jp);
-  void addComponents(GameObject& obj, const Json& spec, const std::string& file,
+  void addComponents(GameObject& obj, const Json& entry, const std::string& file,
                      const std::string& jp, GameObject* localRoot);
-  void addChildren(GameObject& obj, const Json& spec, const std::string& file,
+  void addChildren(GameObject& obj, const Json& entry, const std::string& file,
                    const std::string& jp, GameObject* localRoot, int includeDepth);
 
   LoadedScene& out_;
@@ -124,36 +124,36 @@ bool Builder::loadFile(const std::string& file, Json* out, const std::string& fr
   return true;
 }
 
-void Builder::applyCommon(GameObject& obj, const Json& spec, const std::string& file,
+void Builder::applyCommon(GameObject& obj, const Json& entry, const std::string& file,
                           const std::string& jp) {
   auto vec3 = [&](const char* key, Vec3 def, bool* present) -> Vec3 {
-    *present = spec.contains(key);
+    *present = entry.contains(key);
     if (!*present) return def;
     Vec3 v = def;
     try {
-      FieldCodec<Vec3>::read(spec[key], v, *this);
+      FieldCodec<Vec3>::read(entry[key], v, *this);
     } catch (const FieldError& e) {
       error(file, jp + "/" + key, e.what());
     }
     return v;
   };
-  if (spec.contains("name")) {
-    if (!spec["name"].is_string() || spec["name"].get<std::string>().empty() ||
-        spec["name"].get<std::string>().find_first_of("/#") != std::string::npos) {
+  if (entry.contains("name")) {
+    if (!entry["name"].is_string() || entry["name"].get<std::string>().empty() ||
+        entry["name"].get<std::string>().find_first_of("/#") != std::string::npos) {
       error(file, jp + "/name", "expected a non-empty name without '/' or '#'");
     } else {
-      obj.setName(spec["name"].get<std::string>());
+      obj.setName(entry["name"].get<std::string>());
     }
   }
-  if (spec.contains("tag")) {
-    if (spec["tag"].is_string()) {
-      obj.setTag(spec["tag"].get<std::string>());
+  if (entry.contains("tag")) {
+    if (entry["tag"].is_string()) {
+      obj.setTag(entry["tag"].get<std::string>());
     } else {
-      error(file, jp + "/tag", "expected a string, got " + jsonTypeName(spec["tag"]));
+      error(file, jp + "/tag", "expected a string, got " + jsonTypeName(entry["tag"]));
     }
   }
-  if (spec.contains("layer")) {
-    const Json& l = spec["layer"];
+  if (entry.contains("layer")) {
+    const Json& l = entry["layer"];
     if (!l.is_number_integer() || l.get<std::int64_t>() < 0 || l.get<std::int64_t>() > 31) {
       error(file, jp + "/layer", "expected a layer number 0..31");
     } else {
@@ -161,12 +161,12 @@ void Builder::applyCommon(GameObject& obj, const Json& spec, const std::string& 
     }
   }
   for (const char* key : {"shown", "persistent"}) {
-    if (!spec.contains(key)) continue;
-    if (!spec[key].is_boolean()) {
-      error(file, jp + "/" + key, "expected true or false, got " + jsonTypeName(spec[key]));
+    if (!entry.contains(key)) continue;
+    if (!entry[key].is_boolean()) {
+      error(file, jp + "/" + key, "expected true or false, got " + jsonTypeName(entry[key]));
       continue;
     }
-    bool v = spec[key].get<bool>();
+    bool v = entry[key].get<bool>();
     if (std::string(key) == "shown") {
       obj.setActive(v);
     } else {
@@ -182,10 +182,10 @@ void Builder::applyCommon(GameObject& obj, const Json& spec, const std::string& 
   if (has) obj.transform().setLocalScale(s);
 }
 
-void Builder::addComponents(GameObject& obj, const Json& spec, const std::string& file,
+void Builder::addComponents(GameObject& obj, const Json& entry, const std::string& file,
                             const std::string& jp, GameObject* localRoot) {
-  if (!spec.contains("components")) return;
-  const Json& list = spec["components"];
+  if (!entry.contains("components")) return;
+  const Json& list = entry["components"];
   if (!list.is_array()) {
     error(file, jp + "/components", "expected a list of components");
     return;
@@ -236,10 +236,10 @@ void Builder::addComponents(GameObject& obj, const Json& spec, const std::string
   }
 }
 
-void Builder::addChildren(GameObject& obj, const Json& spec, const std::string& file,
+void Builder::addChildren(GameObject& obj, const Json& entry, const std::string& file,
                           const std::string& jp, GameObject* localRoot, int includeDepth) {
-  if (!spec.contains("children")) return;
-  const Json& list = spec["children"];
+  if (!entry.contains("children")) return;
+  const Json& list = entry["children"];
   if (!list.is_array()) {
     error(file, jp + "/children", "expected a list of objects");
     return;
@@ -251,11 +251,11 @@ void Builder::addChildren(GameObject& obj, const Json& spec, const std::string& 
   }
 }
 
-std::unique_ptr<GameObject> Builder::buildObject(const Json& spec, const std::string& file,
+std::unique_ptr<GameObject> Builder::buildObject(const Json& entry, const std::string& file,
                                                  const std::string& jp, GameObject* localRoot,
                                                  int includeDepth) {
-  if (!spec.is_object()) {
-    error(file, jp, "expected an object, got " + jsonTypeName(spec));
+  if (!entry.is_object()) {
+    error(file, jp, "expected an object, got " + jsonTypeName(entry));
     return nullptr;
   }
   // Includes multiply: a few prefabs that each place the next ten times would never finish.
@@ -264,17 +264,17 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& spec, const std::st
       error(file, jp, "more than " + std::to_string(kMaxObjectsPerFile) + " objects in one file");
     return nullptr;
   }
-  for (auto it = spec.begin(); it != spec.end(); ++it)
+  for (auto it = entry.begin(); it != entry.end(); ++it)
     if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
       error(file, jp + "/" + it.key(), "unknown key");
 
   std::unique_ptr<GameObject> obj;
-  if (spec.contains("include")) {
-    if (!spec["include"].is_string()) {
+  if (entry.contains("include")) {
+    if (!entry["include"].is_string()) {
       error(file, jp + "/include", "expected a file path");
       return nullptr;
     }
-    std::string inc = spec["include"].get<std::string>();
+    std::string inc = entry["include"].get<std::string>();
     if (includeDepth >= kMaxIncludeDepth) {
       error(file, jp + "/include",
             "includes nested deeper than " + std::to_string(kMaxIncludeDepth));
@@ -321,12 +321,12 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& spec, const std::st
     includeStack_.pop_back();
   } else {
     obj = std::make_unique<GameObject>("Object");
-    if (!spec.contains("name")) error(file, jp, "object needs a \"name\"");
+    if (!entry.contains("name")) error(file, jp, "object needs a \"name\"");
   }
   if (!localRoot) localRoot = obj.get();
-  applyCommon(*obj, spec, file, jp);
-  addComponents(*obj, spec, file, jp, localRoot);
-  addChildren(*obj, spec, file, jp, localRoot, includeDepth);
+  applyCommon(*obj, entry, file, jp);
+  addComponents(*obj, entry, file, jp, localRoot);
+  addChildren(*obj, entry, file, jp, localRoot, includeDepth);
   return obj;
 }
 
