@@ -30,6 +30,11 @@ std::string Component::typeName() const {
   return t ? t->name : std::string(typeid(*this).name());
 }
 
+bool Component::isType(std::string_view name) const {
+  if (type_) return type_->name == name;
+  return typeName() == name;
+}
+
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;

@@ -60,6 +60,9 @@ class Component {
   // The registered type, or nullptr for types that were never registered (tests).
   const TypeInfo* type() const { return type_; }
   std::string typeName() const;
+  // Whether the registered type is `name`, without building the name (lookups by type name run
+  // every frame).
+  bool isType(std::string_view name) const;
 
   // --- Lifecycle hooks -------------------------------------------------------------------
   virtual void Awake() {}

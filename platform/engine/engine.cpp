@@ -114,7 +114,7 @@ Component* Engine::findComponentByTypeName(std::string_view typeName, bool inclu
   for (Component* c : components_) {
     if (c->destroyed()) continue;
     if (!includeHidden && !c->gameObject().activeInHierarchy()) continue;
-    if (c->typeName() == typeName) return c;
+    if (c->isType(typeName)) return c;
   }
   return nullptr;
 }

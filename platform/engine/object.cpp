@@ -204,7 +204,7 @@ Component* GameObject::addComponentRaw(std::unique_ptr<Component> c) {
 
 Component* GameObject::getComponentByType(std::string_view typeName) const {
   for (auto& c : components_)
-    if (!c->destroyed() && c->typeName() == typeName) return c.get();
+    if (!c->destroyed() && c->isType(typeName)) return c.get();
   return nullptr;
 }
 
