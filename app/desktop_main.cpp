@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "game/core/scenes.h"
-#include "platform/desktop/front_end.h"
-#include "platform/desktop/window.h"
+#include "platform/desktop/window/front_end.h"
+#include "platform/desktop/window/window.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/data_dir.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 

@@ -13,7 +13,7 @@
 #include "platform/engine/data_dir.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene_file.h"

@@ -4,7 +4,7 @@
 
 #include "platform/engine/data_dir.h"
 #include "platform/engine/device.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 namespace app {
 

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "game/core/scenes.h"
-#include "platform/desktop/front_end.h"
-#include "platform/desktop/gl_util.h"
-#include "platform/desktop/window.h"
+#include "platform/desktop/window/front_end.h"
+#include "platform/desktop/render/gl_util.h"
+#include "platform/desktop/window/window.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 

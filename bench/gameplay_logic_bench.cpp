@@ -15,7 +15,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/vehicle/vehicle_controller.h"

@@ -13,7 +13,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/physics.h"
 #include "platform/vehicle/vehicle_controller.h"

@@ -16,7 +16,7 @@
 #include "game/world/left_right.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/render.h"

@@ -5,7 +5,7 @@
 #include "game/core/keys.h"
 #include "game/core/modes.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/prefs.h"
 
 PlaceholderSceneTimer::PlaceholderSceneTimer() {

@@ -4,7 +4,7 @@
 
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/registry.h"

@@ -14,7 +14,7 @@
 #include "game/vehicle/car_manager.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/tweens.h"

@@ -13,7 +13,7 @@
 #include "game/vehicle/car_manager.h"
 #include "game/vehicle/vehicle_hooks.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/prefs.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/ui/number_format.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 #include "platform/engine/ui.h"
 
 void CountUpText::StartCount() {

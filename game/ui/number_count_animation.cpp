@@ -4,7 +4,7 @@
 
 #include "game/ui/number_format.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui.h"
 

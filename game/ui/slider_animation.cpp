@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/math.h"
+#include "platform/base/log.h"
+#include "platform/base/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui.h"
 

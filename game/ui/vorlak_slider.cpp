@@ -1,7 +1,7 @@
 #include "game/ui/vorlak_slider.h"
 
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui.h"
 

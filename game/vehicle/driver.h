@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/engine/component.h"
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 
 namespace engine {
 class GameObject;

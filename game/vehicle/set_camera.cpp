@@ -1,6 +1,6 @@
 #include "game/vehicle/set_camera.h"
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/tweens.h"

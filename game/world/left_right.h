@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/engine/component.h"
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 #include "platform/engine/registry.h"
 
 // The fields the three share. Not registered itself: each member registers them under its name.

@@ -1,6 +1,6 @@
 #include "platform/engine/binding.h"
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 
 namespace engine {

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 
 namespace engine {
 

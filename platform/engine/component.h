@@ -23,7 +23,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 
 namespace engine {
 

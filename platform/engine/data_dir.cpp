@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 namespace engine {
 

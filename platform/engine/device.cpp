@@ -21,7 +21,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 #ifndef TT_VERSION
 #define TT_VERSION "0.0"

@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 

@@ -48,7 +48,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 
 class btDynamicsWorld;
 class btRigidBody;

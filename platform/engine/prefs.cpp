@@ -13,7 +13,7 @@
 #include <limits>
 #include <new>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "platform/engine/registry.h"
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/object.h"
 
 namespace engine {

@@ -11,7 +11,7 @@
 
 #include "platform/engine/binding.h"
 #include "platform/engine/component.h"
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 
 namespace engine {
 

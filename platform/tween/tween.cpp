@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 namespace tween {
 namespace {

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 #include "platform/tween/ease.h"
 #include "platform/tween/function.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/engine/component.h"
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 #include "platform/engine/physics.h"
 
 namespace engine {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/desktop/wav.h"
-#include "platform/desktop/window_state.h"
+#include "platform/desktop/audio/wav.h"
+#include "platform/desktop/window/window_state.h"
 
 namespace desktop {
 namespace {

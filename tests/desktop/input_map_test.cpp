@@ -1,5 +1,5 @@
 // Keys, pad axes and on-screen controls to vehicle inputs and game actions.
-#include "platform/desktop/input_map.h"
+#include "platform/desktop/input/input_map.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "platform/desktop/mat4.h"
-#include "platform/desktop/minimap_view.h"
-#include "platform/desktop/particles.h"
-#include "platform/desktop/primitives.h"
-#include "platform/desktop/text_layout.h"
+#include "platform/desktop/render/mat4.h"
+#include "platform/desktop/ui/minimap_view.h"
+#include "platform/desktop/render/particles.h"
+#include "platform/desktop/render/primitives.h"
+#include "platform/desktop/ui/text_layout.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 

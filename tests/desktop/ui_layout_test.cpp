@@ -3,10 +3,10 @@
 // controls' own hit areas.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/onscreen_controls.h"
-#include "platform/desktop/ui_painter.h"
+#include "platform/desktop/input/onscreen_controls.h"
+#include "platform/desktop/ui/ui_painter.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/ui.h"
 
 namespace desktop {

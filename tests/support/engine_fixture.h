@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 namespace testing_support {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/front_end.h"
-#include "platform/desktop/gl_util.h"
-#include "platform/desktop/window.h"
+#include "platform/desktop/window/front_end.h"
+#include "platform/desktop/render/gl_util.h"
+#include "platform/desktop/window/window.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "platform/engine/render.h"
 
 namespace render_test {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 namespace engine {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/engine/data_dir.h"
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/math.h"
+#include "platform/base/math.h"
 #include "platform/engine/object.h"
 #include "tests/support/engine_fixture.h"
 

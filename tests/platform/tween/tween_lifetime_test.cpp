@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "tests/platform/tween/tween_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine/log.h"
+#include "platform/base/log.h"
 #include "tests/platform/tween/tween_fixture.h"
 
 namespace {

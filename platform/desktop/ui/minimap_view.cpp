@@ -1,0 +1,124 @@
+#include "platform/desktop/ui/minimap_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/desktop/ui/ui_renderer.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/minimap/minimap_marker.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace desktop {
+
+using engine::Color;
+using engine::Rect;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+bool mentionsRoad(const std::string& s) {
+  std::string l = s;
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return l.find("road") != std::string::npos;
+}
+}  // namespace
+
+Vec2 mapPoint(const MapFrame& f, Vec3 world) {
+  float dx = world.x - f.centre.x, dz = world.z - f.centre.z;
+  float a = f.heading * engine::kDeg2Rad;
+  // Turn the world by -heading so the subject's forward (+Z turned by heading) points up.
+  float right = dx * std::cos(a) - dz * std::sin(a);
+  float ahead = dx * std::sin(a) + dz * std::cos(a);
+  float k = std::min(f.area.w, f.area.h) * 0.5f / std::max(f.radius, 1.0f);
+  return {f.area.x + f.area.w * 0.5f + right * k, f.area.y + f.area.h * 0.5f + ahead * k};
+}
+
+engine::GameObject* minimapSubject(engine::Engine& engine) {
+  engine::GameObject* any = nullptr;
+  for (auto* vc : engine.findObjectsOfType<vehicle::VehicleController>(false)) {
+    if (vc->gameObject().compareTag("Player")) return &vc->gameObject();
+    if (!any) any = &vc->gameObject();
+  }
+  return any;
+}
+
+void MinimapView::collectRoads(const engine::GameObject& obj, const Mat4& parent, bool roadAbove) {
+  if (!obj.activeSelf() || obj.destroyed()) return;
+  const engine::Transform& t = obj.transform();
+  Mat4 world = parent * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+  bool road = roadAbove || mentionsRoad(obj.name());
+  if (auto* r = obj.getComponent<engine::MeshRenderer>(); r && r->isActiveAndEnabled()) {
+    const engine::Material* m = r->currentMaterial();
+    if (road || (m && (mentionsRoad(m->name) || mentionsRoad(m->texture)))) {
+      Road rd;
+      rd.corners = {world.transformPoint({-0.5f, 0, -0.5f}), world.transformPoint({0.5f, 0, -0.5f}),
+                    world.transformPoint({0.5f, 0, 0.5f}), world.transformPoint({-0.5f, 0, 0.5f})};
+      roads_.push_back(rd);
+    }
+  }
+  for (const auto& ch : obj.children()) collectRoads(*ch, world, road);
+}
+
+void MinimapView::draw(engine::Engine& engine, UiRenderer& ui, const Rect& area) {
+  engine::GameObject* subject = minimapSubject(engine);
+  if (!subject) return;
+  MapFrame f;
+  f.centre = subject->transform().position();
+  Vec3 fwd = subject->transform().forward();
+  f.heading = std::atan2(fwd.x, fwd.z) * engine::kRad2Deg;
+  f.radius = radius;
+  f.area = area;
+
+  ShapeStyle frame;
+  frame.shape = Shape::Rounded;
+  frame.radius = area.w * 0.08f;
+  ui.rect({area.x - 4, area.y - 4, area.w + 8, area.h + 8}, {0.05f, 0.05f, 0.06f, 0.75f}, frame);
+  ui.rect(area, {0.30f, 0.45f, 0.28f, 0.9f}, frame);
+
+  roads_.clear();
+  Mat4 identity;
+  for (const auto& root : engine.roots()) collectRoads(*root, identity, false);
+  ui.clip(area);
+  float reach = radius * 1.6f;
+  for (const Road& r : roads_) {
+    // Skip roads wholly far away (any corner close enough keeps it).
+    bool near = false;
+    for (const Vec3& c : r.corners)
+      near = near || std::hypot(c.x - f.centre.x, c.z - f.centre.z) < reach + 200;
+    if (!near) continue;
+    std::array<Vec2, 4> q;
+    for (int i = 0; i < 4; ++i)
+      q[static_cast<std::size_t>(i)] = mapPoint(f, r.corners[static_cast<std::size_t>(i)]);
+    ui.quad(q, {0.78f, 0.78f, 0.74f, 1});
+  }
+  ui.clearClip();
+
+  // Markers, clamped onto the edge when they are off the map.
+  float unit = std::max(6.0f, area.w * 0.07f);
+  Vec2 mid{area.x + area.w / 2, area.y + area.h / 2};
+  for (minimap::MinimapMarker* mk : minimap::MinimapMarker::shown()) {
+    if (!mk->isActiveAndEnabled()) continue;
+    Vec2 p = mapPoint(f, mk->worldPosition());
+    Vec2 d = p - mid;
+    float lim = area.w / 2 - unit * 0.6f;
+    float over = std::max(std::fabs(d.x), std::fabs(d.y)) / std::max(lim, 1.0f);
+    if (over > 1) p = mid + d * (1.0f / over);
+    float s = unit * std::clamp(mk->size, 0.2f, 4.0f);
+    ShapeStyle dot;
+    dot.shape = Shape::Ellipse;
+    ui.rect({p.x - s * 0.65f, p.y - s * 0.65f, s * 1.3f, s * 1.3f}, {0.05f, 0.05f, 0.05f, 0.8f},
+            dot);
+    ui.rect({p.x - s / 2, p.y - s / 2, s, s}, mk->color, dot);
+  }
+
+  // The player: an arrow in the middle, always pointing up.
+  ShapeStyle tri;
+  tri.shape = Shape::Triangle;
+  float s = unit * 1.5f;
+  ui.rect({mid.x - s * 0.6f, mid.y - s * 0.6f, s * 1.2f, s * 1.2f}, {0.05f, 0.05f, 0.05f, 0.8f},
+          tri);
+  ui.rect({mid.x - s / 2, mid.y - s / 2, s, s}, {0.2f, 0.6f, 1.0f, 1}, tri);
+}
+
+}  // namespace desktop

@@ -1,0 +1,52 @@
+// The minimap: a corner view from above of the roads round the player, turned so that the
+// player's heading points up, with the player in the middle and every shown MinimapMarker
+// (markers beyond the edge sit on the edge, pointing the way to go).
+//
+// Roads are the mesh renderers whose object, one of its parents, or its material has "road" in
+// its name (any case); their footprints are drawn flat.
+#pragma once
+
+#include <vector>
+
+#include "platform/desktop/render/mat4.h"
+#include "platform/base/math.h"
+#include "platform/engine/ui.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace desktop {
+
+class UiRenderer;
+
+struct MapFrame {
+  engine::Vec3 centre;  // world point in the middle of the map
+  float heading = 0;    // degrees, clockwise from +Z, that points up on the map
+  float radius = 60;    // metres from the middle to the map's edge
+  engine::Rect area;    // screen pixels
+};
+
+// Screen position of a world point on the map (outside `area` when it is off the map).
+engine::Vec2 mapPoint(const MapFrame& f, engine::Vec3 world);
+
+// The object the minimap follows: a shown object tagged "Player" that carries a vehicle
+// controller, else any shown vehicle controller's object; nullptr when there is none.
+engine::GameObject* minimapSubject(engine::Engine& engine);
+
+class MinimapView {
+ public:
+  float radius = 60;
+  // Draws into `area`; nothing when there is nobody to follow.
+  void draw(engine::Engine& engine, UiRenderer& ui, const engine::Rect& area);
+
+ private:
+  struct Road {
+    std::array<engine::Vec3, 4> corners;
+  };
+  void collectRoads(const engine::GameObject& obj, const Mat4& parent, bool roadAbove);
+  std::vector<Road> roads_;
+};
+
+}  // namespace desktop

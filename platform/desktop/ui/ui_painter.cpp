@@ -1,0 +1,212 @@
+#include "platform/desktop/ui/ui_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "platform/engine/assets.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/ui.h"
+
+namespace desktop {
+
+using engine::Color;
+using engine::Rect;
+
+namespace {
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+bool has(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
+}  // namespace
+
+ShapeStyle spriteShape(const std::string& sprite, float width, float height) {
+  ShapeStyle s;
+  std::string n = lower(sprite);
+  float m = std::min(width, height);
+  if (n.empty()) return s;
+  if (has(n, "ring")) {
+    s.shape = Shape::Ring;
+    s.thickness = std::max(2.0f, m * 0.12f);
+  } else if (has(n, "circle") || has(n, "knob") || has(n, "dot") || has(n, "coin") ||
+             (has(n, "round") && !has(n, "rounded"))) {
+    s.shape = Shape::Ellipse;
+  } else if (has(n, "arrow") || has(n, "triangle")) {
+    s.shape = Shape::Triangle;
+    s.direction = has(n, "right") ? 1 : has(n, "down") ? 2 : has(n, "left") ? 3 : 0;
+  } else if (has(n, "panel") || has(n, "button") || has(n, "rounded") || has(n, "frame") ||
+             has(n, "background")) {
+    s.shape = Shape::Rounded;
+    s.radius = std::min(m * 0.25f, 18.0f);
+  }
+  return s;
+}
+
+Color buttonTint(Color base, bool pressed, bool interactable) {
+  if (!interactable) {
+    float g = (base.r + base.g + base.b) / 3.0f;
+    return {g * 0.8f + base.r * 0.2f, g * 0.8f + base.g * 0.2f, g * 0.8f + base.b * 0.2f,
+            base.a * 0.5f};
+  }
+  if (pressed) return {base.r * 0.7f, base.g * 0.7f, base.b * 0.7f, base.a};
+  return base;
+}
+
+GLuint UiPainter::spriteTexture(const std::string& name) {
+  auto it = sprites_.find(name);
+  if (it != sprites_.end()) return it->second;
+  GLuint tex = 0;
+  if (!name.empty() && name.find('/') == std::string::npos &&
+      name.find("..") == std::string::npos) {
+    std::string file = engine::contentRoot() + "/sprites/" + name + ".png";
+    if (std::filesystem::exists(file)) {
+      int w = 0, h = 0, n = 0;
+      if (stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4)) {
+        tex = makeTexture(w, h, px, false, true);
+        stbi_image_free(px);
+      } else {
+        engine::log::warning("UI: " + file + ": " + stbi_failure_reason());
+      }
+    }
+  }
+  sprites_[name] = tex;
+  return tex;
+}
+
+void UiPainter::drawSlider(UiRenderer& ui, const engine::Slider& s, const Rect& r) {
+  float t = s.normalizedValue();
+  float trackH = std::max(4.0f, r.h * 0.36f);
+  Rect track{r.x, r.y + (r.h - trackH) * 0.5f, r.w, trackH};
+  ShapeStyle rounded;
+  rounded.shape = Shape::Rounded;
+  rounded.radius = trackH * 0.5f;
+  float dim = s.interactable ? 1.0f : 0.6f;
+  ui.rect(track, {0.12f, 0.12f, 0.14f, 0.85f}, rounded);
+  Rect fill{track.x, track.y, track.w * t, track.h};
+  ui.rect(fill, {1.0f * dim, 0.72f * dim, 0.12f * dim, 1}, rounded);
+  float knob = std::max(8.0f, r.h * 0.95f);
+  ShapeStyle circle;
+  circle.shape = Shape::Ellipse;
+  Rect k{r.x + r.w * t - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
+  ui.rect(k, {0.1f, 0.1f, 0.1f, 0.5f}, circle);
+  ui.rect({k.x + knob * 0.08f, k.y + knob * 0.08f, knob * 0.84f, knob * 0.84f}, {dim, dim, dim, 1},
+          circle);
+}
+
+void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
+                     const Rect& parent, float scale, bool isCanvas) {
+  if (!obj.activeSelf() || obj.destroyed()) return;
+  Rect r = parent;
+  if (!isCanvas)
+    if (const auto* rt = obj.getComponent<engine::RectTransform>()) r = rt->rectIn(parent);
+  Rect px{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+
+  const auto* button = obj.getComponent<engine::Button>();
+  if (const auto* img = obj.getComponent<engine::Image>(); img && img->enabled() && !isCanvas) {
+    Color c = img->color;
+    if (button && button->enabled()) {
+      bool pressed = held_ == button || button->pressedUntil > engine.time().realtimeSinceStartup();
+      c = buttonTint(c, pressed, button->interactable);
+    }
+    ShapeStyle st = spriteShape(img->sprite, px.w, px.h);
+    st.texture = spriteTexture(img->sprite);
+    if (st.texture) st.shape = Shape::Rect;
+    if (img->filled) {
+      switch (img->fillMethod) {
+        case engine::Image::FillMethod::Horizontal:
+          st.fill = Fill::Horizontal;
+          break;
+        case engine::Image::FillMethod::Vertical:
+          st.fill = Fill::Vertical;
+          break;
+        case engine::Image::FillMethod::Radial360:
+          st.fill = Fill::Radial;
+          break;
+      }
+      st.fillAmount = img->fillAmount();
+    }
+    ui.rect(px, c, st);
+  }
+  if (const auto* sl = obj.getComponent<engine::Slider>(); sl && sl->enabled())
+    drawSlider(ui, *sl, px);
+  if (const auto* tx = obj.getComponent<engine::Text>(); tx && tx->enabled() && !tx->text.empty()) {
+    int size = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale));
+    Color base = tx->color;
+    if (button && !button->interactable) base.a *= 0.5f;
+    std::vector<engine::TextRun> runs = tx->richText
+                                            ? engine::parseRichText(tx->text, base)
+                                            : std::vector<engine::TextRun>{{tx->text, base, false}};
+    ui.text(runs, px, size, tx->alignment);
+  }
+  for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false);
+}
+
+namespace {
+void findSlider(const engine::GameObject& obj, const Rect& parent, float scale, bool isCanvas,
+                engine::Vec2 p, engine::Slider** best, Rect* bestRect) {
+  if (!obj.activeSelf() || obj.destroyed()) return;
+  Rect r = parent;
+  if (!isCanvas)
+    if (const auto* rt = obj.getComponent<engine::RectTransform>()) r = rt->rectIn(parent);
+  Rect px{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+  if (auto* s = obj.getComponent<engine::Slider>();
+      s && s->enabled() && s->interactable && px.contains(p)) {
+    *best = s;
+    *bestRect = px;
+  }
+  for (const auto& ch : obj.children()) findSlider(*ch, r, scale, false, p, best, bestRect);
+}
+}  // namespace
+
+engine::Slider* hitTestSlider(engine::Engine& engine, engine::Vec2 p, float w, float h,
+                              Rect* rect) {
+  std::vector<engine::Canvas*> canvases = engine.findObjectsOfType<engine::Canvas>(false);
+  std::erase_if(canvases, [](engine::Canvas* c) {
+    for (auto* o = c->gameObject().parent(); o; o = o->parent())
+      if (o->getComponent<engine::Canvas>()) return true;
+    return false;
+  });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+  engine::Slider* best = nullptr;
+  Rect bestRect{};
+  for (engine::Canvas* c : canvases) {
+    engine::Vec2 size = c->canvasSize(w, h);
+    findSlider(c->gameObject(), {0, 0, size.x, size.y}, c->scaleFactor(w, h), true, p, &best,
+               &bestRect);
+  }
+  if (best && rect) *rect = bestRect;
+  return best;
+}
+
+void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
+  std::vector<engine::Canvas*> canvases = engine.findObjectsOfType<engine::Canvas>(false);
+  // Nested canvases draw with the canvas they sit in.
+  std::erase_if(canvases, [](engine::Canvas* c) {
+    if (!c->isActiveAndEnabled()) return true;
+    for (auto* o = c->gameObject().parent(); o; o = o->parent())
+      if (o->getComponent<engine::Canvas>()) return true;
+    return false;
+  });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+  float w = static_cast<float>(ui.width()), h = static_cast<float>(ui.height());
+  for (engine::Canvas* c : canvases) {
+    float f = c->scaleFactor(w, h);
+    engine::Vec2 size = c->canvasSize(w, h);
+    walk(engine, ui, c->gameObject(), {0, 0, size.x, size.y}, f, true);
+  }
+}
+
+}  // namespace desktop

@@ -1,0 +1,54 @@
+// Draws every shown canvas of the scene: panels and images (with their fill), sliders, buttons
+// with their pressed and disabled looks, and texts with rich-text colours. Canvases are laid
+// out from their scaler's reference resolution exactly as the hit test lays them out, so what
+// is drawn is what a click reaches.
+//
+// Image sprites are drawn by shape, picked from the sprite's name (see spriteShape()), unless a
+// picture content/sprites/NAME.png exists.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/desktop/ui/ui_renderer.h"
+
+namespace engine {
+class Button;
+class Engine;
+class GameObject;
+class Slider;
+}  // namespace engine
+
+namespace desktop {
+
+// The shape a sprite name stands for: names containing "circle", "knob", "dot", "coin" or
+// "round" are ellipses; "ring" a ring; "arrow_up"/"_right"/"_down"/"_left" or "triangle"
+// triangles; "panel", "button", "rounded", "frame" or "background" rounded rectangles; anything
+// else (and no sprite) a plain rectangle. Case does not matter.
+ShapeStyle spriteShape(const std::string& sprite, float width, float height);
+
+// How a button's own image is tinted: pressed darker, not interactable greyed and faded.
+engine::Color buttonTint(engine::Color base, bool pressed, bool interactable);
+
+// The top-most shown, interactable slider under a screen point (with its screen rectangle), or
+// nullptr. Sliders follow a drag along their width.
+engine::Slider* hitTestSlider(engine::Engine& engine, engine::Vec2 p, float w, float h,
+                              engine::Rect* rect);
+
+class UiPainter {
+ public:
+  // The button the pointer holds down (drawn pressed until it lets go).
+  void setHeldButton(const engine::Button* b) { held_ = b; }
+  void draw(engine::Engine& engine, UiRenderer& ui);
+
+ private:
+  void walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
+            const engine::Rect& parent, float scale, bool isCanvas);
+  void drawSlider(UiRenderer& ui, const engine::Slider& s, const engine::Rect& r);
+  GLuint spriteTexture(const std::string& name);
+
+  const engine::Button* held_ = nullptr;
+  std::map<std::string, GLuint> sprites_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,546 @@
+#include "platform/desktop/window/front_end.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <istream>
+#include <thread>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/device.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/render.h"
+#include "platform/engine/session.h"
+#include "platform/engine/ui.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace desktop {
+
+using engine::Rect;
+using engine::Vec2;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::optional<Key> keyFromScancode(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_W:
+      return Key::W;
+    case SDL_SCANCODE_A:
+      return Key::A;
+    case SDL_SCANCODE_S:
+      return Key::S;
+    case SDL_SCANCODE_D:
+      return Key::D;
+    case SDL_SCANCODE_UP:
+      return Key::Up;
+    case SDL_SCANCODE_DOWN:
+      return Key::Down;
+    case SDL_SCANCODE_LEFT:
+      return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+      return Key::Right;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    case SDL_SCANCODE_H:
+      return Key::H;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
+    case SDL_SCANCODE_F11:
+      return Key::F11;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Enter;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+      return Key::Alt;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<PadButton> padButtonFrom(Uint8 b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadButton::South;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::East;
+    case SDL_CONTROLLER_BUTTON_X:
+      return PadButton::West;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return PadButton::North;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadButton::Back;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A shown, interactable button whose click runs operation `op`.
+engine::Button* buttonBoundTo(engine::Engine& engine, const std::string& op) {
+  for (engine::Button* b : engine.findObjectsOfType<engine::Button>(false)) {
+    if (!b->enabled() || !b->interactable || !b->gameObject().activeInHierarchy()) continue;
+    for (const engine::Binding& bind : b->onClick)
+      if (bind.op == op) return b;
+  }
+  return nullptr;
+}
+
+vehicle::VehicleController* playerVehicle(engine::Engine& engine) {
+  engine::GameObject* o = minimapSubject(engine);
+  return o ? o->getComponent<vehicle::VehicleController>() : nullptr;
+}
+
+}  // namespace
+
+Vec2 toScreenPoint(float x, float y, float pixelScale, int drawableHeight) {
+  return {x * pixelScale, static_cast<float>(drawableHeight) - y * pixelScale};
+}
+
+FrontEnd::FrontEnd(engine::Engine& engine, Window& window, FrontEndOptions options)
+    : engine_(engine), window_(window), options_(std::move(options)) {}
+
+FrontEnd::~FrontEnd() {
+  for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
+  if (!pads_.empty() || SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool FrontEnd::init(std::string* error) {
+  if (!scene_.init(error)) return false;
+  if (!ui_.init(engine::contentRoot() + "/fonts/DejaVuSans.ttf", error)) return false;
+  if (options_.audio) {
+    audio_ = std::make_unique<OpenAlAudio>();
+    if (!audio_->open()) audio_.reset();
+  }
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    // Pads already plugged in arrive as "added" events too.
+    SDL_GameControllerEventState(SDL_ENABLE);
+  } else {
+    engine::log::info(std::string("input: no game controllers (") + SDL_GetError() + ")");
+  }
+  notice_ = options_.notice;
+  if (!notice_.empty()) {
+    noticeUntil_ = engine_.time().realtimeSinceStartup() + options_.noticeSeconds;
+    engine::log::warning("shown to the player: " + notice_);
+  }
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  engine::Device::setNativeScreen(w, h, window_.dpi());
+  return true;
+}
+
+// --- Scene hooks ------------------------------------------------------------------------
+
+bool FrontEnd::drivingControlsShown() const {
+  if (!playerVehicle(engine_)) return false;
+  // Pause pulls the far plane in to 1 behind its menu: no world, no driving.
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam || cam->farClipPlane <= 1.5f) return false;
+  engine::Component* lm = engine_.findComponentByTypeName("LevelManager", false);
+  if (!lm || !lm->type()) return true;
+  // The level hides the whole driving canvas (arrival, clear, fail) or only its buttons (while
+  // passengers board); either takes the on-screen controls away.
+  for (const char* name : {"DrivingCanvas", "ControllerButtons"}) {
+    const engine::FieldInfo* f = lm->type()->field(name);
+    if (!f) continue;
+    engine::FieldTarget t = f->target(lm, -1);
+    if (!t.object || !t.object->activeInHierarchy()) return false;
+  }
+  return true;
+}
+
+bool FrontEnd::horn() {
+  engine::Component* c = engine_.findComponentByTypeName("HornSound", false);
+  if (!c || !c->isActiveAndEnabled()) return false;
+  std::string err;
+  if (!engine::callOp(*c, "PlayHorn", engine::OpArg{}, &err)) {
+    engine::log::warning("input: horn: " + err);
+    return false;
+  }
+  return true;
+}
+
+bool FrontEnd::pause() {
+  engine::Button* b = buttonBoundTo(engine_, "Pause");
+  if (!b) b = buttonBoundTo(engine_, "Resume");
+  return b && b->click();
+}
+
+void FrontEnd::fire(Action a) {
+  switch (a) {
+    case Action::Horn:
+      horn();
+      break;
+    case Action::Pause:
+      pause();
+      break;
+    case Action::ToggleFullscreen:
+      window_.toggleFullscreen();
+      break;
+    case Action::None:
+      break;
+  }
+}
+
+// --- Input ------------------------------------------------------------------------------
+
+void FrontEnd::openController(int index) {
+  if (!SDL_IsGameController(index)) return;
+  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+  for (SDL_GameController* p : pads_)
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id) return;
+  if (SDL_GameController* p = SDL_GameControllerOpen(index)) {
+    pads_.push_back(p);
+    const char* name = SDL_GameControllerName(p);
+    engine::log::info(std::string("input: game controller connected: ") + (name ? name : "?"));
+  }
+}
+
+GamepadState FrontEnd::readGamepads() const {
+  GamepadState s;
+  for (SDL_GameController* p : pads_) {
+    if (!SDL_GameControllerGetAttached(p)) continue;
+    s.connected = true;
+    float x = axisFromRaw(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTX));
+    float lt = axisFromRaw(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    float rt = axisFromRaw(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    // Several pads: the one pushed furthest speaks.
+    if (std::fabs(x) > std::fabs(s.leftX)) s.leftX = x;
+    s.leftTrigger = std::max(s.leftTrigger, lt);
+    s.rightTrigger = std::max(s.rightTrigger, rt);
+    s.handbrake = s.handbrake || SDL_GameControllerGetButton(p, SDL_CONTROLLER_BUTTON_A);
+  }
+  return s;
+}
+
+void FrontEnd::pointerDown(int id, Vec2 p) {
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  if (noticeShown() && noticeRect(w, h).contains(p)) {
+    noticeUntil_ = 0;
+    return;
+  }
+  Pointer ptr;
+  if (drivingControlsShown() &&
+      controls_.pointerDown(id, p, fw, fh, vehicle::VehicleController::controlMode)) {
+    ptr.controls = true;
+    pointers_[id] = ptr;
+    return;
+  }
+  if (engine::Button* b = engine::hitTestButton(engine_, p, fw, fh)) {
+    ptr.button = b;
+    ptr.alive = b->gameObject().lifeToken();
+    pointers_[id] = ptr;
+    return;
+  }
+  Rect r;
+  if (engine::Slider* s = hitTestSlider(engine_, p, fw, fh, &r)) {
+    ptr.slider = s;
+    ptr.sliderRect = r;
+    ptr.alive = s->gameObject().lifeToken();
+    pointers_[id] = ptr;
+    pointerMove(id, p);
+  }
+}
+
+void FrontEnd::pointerMove(int id, Vec2 p) {
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  Pointer& ptr = it->second;
+  if (ptr.controls) {
+    controls_.pointerMove(id, p);
+  } else if (ptr.slider && !ptr.alive.expired() && ptr.sliderRect.w > 0) {
+    float t = engine::clamp01((p.x - ptr.sliderRect.x) / ptr.sliderRect.w);
+    ptr.slider->setValue(engine::lerpf(ptr.slider->minValue(), ptr.slider->maxValue(), t));
+  }
+}
+
+void FrontEnd::pointerUp(int id, Vec2 p) {
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  Pointer ptr = it->second;
+  pointers_.erase(it);
+  if (ptr.controls) {
+    controls_.pointerUp(id);
+    return;
+  }
+  if (ptr.button && !ptr.alive.expired()) {
+    // A click lands when the pointer lets go over the button it pressed.
+    int w = 0, h = 0;
+    window_.drawableSize(&w, &h);
+    if (engine::hitTestButton(engine_, p, static_cast<float>(w), static_cast<float>(h)) ==
+        ptr.button)
+      ptr.button->click();
+  }
+}
+
+bool FrontEnd::handleEvent(const SDL_Event& e) {
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  float scale = window_.pixelScale();
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_WINDOWEVENT:
+      window_.handleEvent(e);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.clear();
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      auto k = keyFromScancode(e.key.keysym.scancode);
+      if (!k) break;
+      bool down = e.type == SDL_KEYDOWN;
+      if (down && !e.key.repeat) fire(actionForKey(*k, (e.key.keysym.mod & KMOD_ALT) != 0));
+      keys_.set(*k, down);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        pointerDown(-1, toScreenPoint(static_cast<float>(e.button.x),
+                                      static_cast<float>(e.button.y), scale, h));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID)
+        pointerMove(-1, toScreenPoint(static_cast<float>(e.motion.x),
+                                      static_cast<float>(e.motion.y), scale, h));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        pointerUp(-1, toScreenPoint(static_cast<float>(e.button.x), static_cast<float>(e.button.y),
+                                    scale, h));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int id = static_cast<int>(e.tfinger.fingerId & 0x3fffffff) + 1;
+      Vec2 p{e.tfinger.x * static_cast<float>(w), (1.0f - e.tfinger.y) * static_cast<float>(h)};
+      if (e.type == SDL_FINGERDOWN)
+        pointerDown(id, p);
+      else if (e.type == SDL_FINGERMOTION)
+        pointerMove(id, p);
+      else
+        pointerUp(id, p);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      openController(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      for (auto it = pads_.begin(); it != pads_.end(); ++it)
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+          SDL_GameControllerClose(*it);
+          pads_.erase(it);
+          engine::log::info("input: game controller disconnected");
+          break;
+        }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (auto b = padButtonFrom(e.cbutton.button)) fire(actionForPadButton(*b));
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool FrontEnd::pumpEvents() {
+  SDL_Event e;
+  bool keepGoing = true;
+  while (SDL_PollEvent(&e))
+    if (!handleEvent(e)) keepGoing = false;
+  return keepGoing;
+}
+
+void FrontEnd::applyDrivingInputs(float dt) {
+  controls_.setMode(vehicle::VehicleController::controlMode);
+  controls_.update(dt);
+  vehicle::VehicleController* v = playerVehicle(engine_);
+  bool shown = v && drivingControlsShown();
+  if (!shown) {
+    if (drivingWasShown_) {
+      // The controls went away under the player's fingers: let go of everything.
+      controls_.releaseAll();
+      std::erase_if(pointers_, [](const auto& kv) { return kv.second.controls; });
+      if (v) {
+        v->setInputs(0, 0, 0);
+        v->handbrake = false;
+      }
+    }
+    drivingWasShown_ = false;
+    return;
+  }
+  drivingWasShown_ = true;
+  DriveInputs in = combine(drivingFromKeys(keys_), drivingFromGamepad(readGamepads()));
+  in = combine(in, controls_.inputs());
+  VehicleCommand c = reverse_.apply(in, v->speedKmh());
+  v->setInputs(c.throttle, c.steer, c.brake);
+  v->handbrake = c.handbrake;
+}
+
+// --- Drawing ----------------------------------------------------------------------------
+
+bool FrontEnd::noticeShown() const {
+  return !notice_.empty() && engine_.time().realtimeSinceStartup() < noticeUntil_;
+}
+
+Rect FrontEnd::noticeRect(int width, int height) const {
+  float w = std::min(static_cast<float>(width) * 0.86f, static_cast<float>(height) * 1.6f);
+  float h = static_cast<float>(height) * 0.13f;
+  return {(static_cast<float>(width) - w) / 2, static_cast<float>(height) * 0.97f - h, w, h};
+}
+
+void FrontEnd::drawNotice(int width, int height) {
+  if (!noticeShown()) return;
+  Rect r = noticeRect(width, height);
+  ShapeStyle panel;
+  panel.shape = Shape::Rounded;
+  panel.radius = r.h * 0.18f;
+  ui_.rect(r, {0.45f, 0.08f, 0.06f, 0.92f}, panel);
+  int px = std::max(10, static_cast<int>(static_cast<float>(height) * 0.026f));
+  Rect inner{r.x + r.h * 0.25f, r.y, r.w - r.h * 0.5f, r.h};
+  ui_.text({{notice_, {1, 1, 1, 1}, false}}, inner, px, 4);
+}
+
+void FrontEnd::render(int width, int height) {
+  scene_.drawWorld(engine_, width, height);
+  ui_.begin(width, height);
+  const ViewInfo& view = scene_.lastView();
+  // No world (pause pulls the far plane in to 1), no map.
+  if (view.valid && view.farClip > 1.5f) {
+    float side =
+        std::round(std::min(static_cast<float>(width), static_cast<float>(height)) * 0.26f);
+    float m = std::round(static_cast<float>(height) * 0.03f);
+    // Top left, under the level label; the game keeps its own read-outs on the right.
+    Rect area{m, static_cast<float>(height) - side - m * 3.5f, side, side};
+    minimap_.draw(engine_, ui_, area);
+  }
+  // Under the UI, so the game's panels cover them.
+  if (drivingControlsShown()) controls_.draw(ui_, vehicle::VehicleController::controlMode);
+  const engine::Button* held = nullptr;
+  for (auto& [id, p] : pointers_)
+    if (p.button && !p.alive.expired()) held = p.button;
+  painter_.setHeldButton(held);
+  painter_.draw(engine_, ui_);
+  drawNotice(width, height);
+  ui_.end();
+  ui_.collectGarbage();
+}
+
+Image8 FrontEnd::capture() {
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  Framebuffer fb;
+  std::string err;
+  if (w <= 0 || h <= 0 || !fb.create(w, h, &err)) return {};
+  fb.bind();
+  render(w, h);
+  Image8 img = readPixels(w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return img;
+}
+
+bool FrontEnd::screenshot(const std::string& file, std::string* error) {
+  Image8 img = capture();
+  if (img.width == 0) {
+    if (error) *error = file + ": nothing to capture (no drawable window)";
+    return false;
+  }
+  return writePng(file, img, error);
+}
+
+void FrontEnd::advanceVisuals(float gameDt) {
+  scene_.updateParticles(engine_, gameDt);
+  if (audio_) audio_->update();
+}
+
+// --- Loops ------------------------------------------------------------------------------
+
+int FrontEnd::play() {
+  auto last = Clock::now();
+  int lastW = 0, lastH = 0;
+  while (!quit_) {
+    auto frameStart = Clock::now();
+    if (!pumpEvents()) break;
+    double dt = std::chrono::duration<double>(frameStart - last).count();
+    last = frameStart;
+    // A stall (a dragged window, a breakpoint) is not time the game should catch up on.
+    dt = std::clamp(dt, 0.0, 0.1);
+    applyDrivingInputs(static_cast<float>(dt));
+    engine_.frame(dt);
+    advanceVisuals(engine_.time().deltaTime());
+    int w = 0, h = 0;
+    window_.drawableSize(&w, &h);
+    if (w != lastW || h != lastH) {
+      engine::Device::setNativeScreen(w, h, window_.dpi());
+      lastW = w;
+      lastH = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    render(w, h);
+    window_.swap();
+    if (engine::Device::quitRequested()) break;
+    int fps = engine_.time().targetFrameRate();
+    if (fps > 0)
+      std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(1.0 / fps));
+  }
+  window_.saveState();
+  return 0;
+}
+
+void FrontEnd::installCommands(engine::ScriptSession& session) {
+  session.addCommand(
+      "screenshot", [this](engine::ScriptSession& s, const engine::ScriptLine& line) {
+        if (line.words.size() != 2) s.bad("screenshot takes one file name: screenshot FILE.png");
+        std::string file = line.words[1];
+        if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
+          file = file.substr(1, file.size() - 2);
+        if (file.size() < 5 || file.substr(file.size() - 4) != ".png")
+          s.bad("screenshot: \"" + file + "\": the file name must end in .png");
+        std::string err;
+        if (!screenshot(file, &err)) s.bad("screenshot: " + err);
+        int w = 0, h = 0;
+        window_.drawableSize(&w, &h);
+        s.note("saved " + file + " (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+      });
+}
+
+int FrontEnd::runScript(std::istream& script, const std::string& name, std::ostream& out,
+                        std::ostream& err) {
+  engine::ScriptSession session(engine_, out, err);
+  installCommands(session);
+  auto lastShown = Clock::now() - std::chrono::hours(1);
+  auto every = std::chrono::duration<double>(1.0 / std::max(1.0, options_.scriptPresentFps));
+  session.addFrameHook([&](double dt) {
+    // The player's keys and clicks stay out of a script's game; only closing the window counts.
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT ||
+          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+        throw engine::ScriptError("the window was closed");
+      window_.handleEvent(e);
+    }
+    advanceVisuals(static_cast<float>(dt) * engine_.time().timeScale());
+    auto now = Clock::now();
+    if (now - lastShown >= every) {
+      int w = 0, h = 0;
+      window_.drawableSize(&w, &h);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      render(w, h);
+      window_.swap();
+      lastShown = now;
+    }
+  });
+  return session.run(script, name);
+}
+
+}  // namespace desktop

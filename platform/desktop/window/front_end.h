@@ -1,0 +1,145 @@
+// The game in a window: draws the engine's scene (world, minimap, UI, on-screen controls and the
+// save notice), plays its sound, and brings keyboard, mouse, touch and gamepad input to it.
+//
+// Two ways to run:
+//  - play(): the real-time loop on the engine's real clock, paced by vsync and the engine's
+//    frame-rate cap, until the window closes or the game quits;
+//  - runScript(): a scripted session on the virtual clock, drawing as it goes, with the
+//    `screenshot FILE.png` command, for QA scripts that want pictures.
+//
+// Platform code never includes the game: the horn is the scene's `HornSound` component (its
+// `PlayHorn` operation, found through the registry), pause is the shown button bound to a
+// `Pause` operation (or to `Resume` while paused), and the driving controls show while the
+// `LevelManager`'s `DrivingCanvas` is shown (always, in a scene without one).
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/input/input_map.h"
+#include "platform/desktop/ui/minimap_view.h"
+#include "platform/desktop/input/onscreen_controls.h"
+#include "platform/desktop/audio/openal_audio.h"
+#include "platform/desktop/window/png_writer.h"
+#include "platform/desktop/render/scene_renderer.h"
+#include "platform/desktop/ui/ui_painter.h"
+#include "platform/desktop/ui/ui_renderer.h"
+#include "platform/desktop/window/window.h"
+
+union SDL_Event;
+typedef struct _SDL_GameController SDL_GameController;
+
+namespace engine {
+class Button;
+class Engine;
+class ScriptSession;
+class Slider;
+}  // namespace engine
+
+namespace desktop {
+
+struct FrontEndOptions {
+  // Sound through OpenAL (off in tests and benches).
+  bool audio = true;
+  // A sentence to show the player at start (the save could not be read...); empty for none.
+  std::string notice;
+  // How long the notice stays, in seconds of real time (a click on it closes it sooner).
+  double noticeSeconds = 12;
+  // While a script runs, the window shows at most this many frames per second of wall time
+  // (drawing every virtual frame would make long scripts crawl under a software renderer).
+  double scriptPresentFps = 30;
+};
+
+class FrontEnd {
+ public:
+  // Whether the on-screen driving controls are up: a vehicle to drive, the world drawn, and the
+  // level's driving canvas and driving buttons shown.
+  bool drivingControlsShown() const;
+  // `window` must be open (its context current) and outlive the front end.
+  FrontEnd(engine::Engine& engine, Window& window, FrontEndOptions options = {});
+  ~FrontEnd();
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  // Renderers, font and sound; false with `error` when drawing is impossible.
+  bool init(std::string* error);
+
+  // The real-time game loop. Returns 0 when the player closed the window or the game quit.
+  int play();
+  // Runs a script in the window; returns its exit code (see ScriptSession).
+  int runScript(std::istream& script, const std::string& name, std::ostream& out,
+                std::ostream& err);
+  // Adds the window's commands (`screenshot FILE.png`) to a session.
+  void installCommands(engine::ScriptSession& session);
+
+  // Draws one frame of the current state into the bound framebuffer.
+  void render(int width, int height);
+  // Draws the current state offscreen at the window's size and returns the pixels.
+  Image8 capture();
+  bool screenshot(const std::string& file, std::string* error);
+
+  // Handles one SDL event; false when it asks to quit.
+  bool handleEvent(const SDL_Event& e);
+  // Polls every pending event; false when one asked to quit.
+  bool pumpEvents();
+  // Gives the vehicle this frame's inputs (keyboard, gamepad, on-screen controls).
+  void applyDrivingInputs(float dt);
+
+  // --- What the scene offers (found by name, see the note above) ----------------------------
+  // Sounds the horn / presses pause; false when the scene has nothing to do it.
+  bool horn();
+  bool pause();
+  void fire(Action a);
+
+  SceneRenderer& scene() { return scene_; }
+  UiRenderer& ui() { return ui_; }
+  const std::string& notice() const { return notice_; }
+  bool noticeShown() const;
+  OnScreenControls& controls() { return controls_; }
+  KeyboardState& keyboard() { return keys_; }
+
+ private:
+  struct Pointer {
+    engine::Button* button = nullptr;
+    engine::Slider* slider = nullptr;
+    engine::Rect sliderRect{};
+    std::weak_ptr<void> alive;
+    bool controls = false;
+  };
+  void pointerDown(int id, engine::Vec2 p);
+  void pointerMove(int id, engine::Vec2 p);
+  void pointerUp(int id, engine::Vec2 p);
+  void openController(int deviceIndex);
+  GamepadState readGamepads() const;
+  void drawNotice(int width, int height);
+  engine::Rect noticeRect(int width, int height) const;
+  void advanceVisuals(float gameDt);
+
+  engine::Engine& engine_;
+  Window& window_;
+  FrontEndOptions options_;
+  SceneRenderer scene_;
+  UiRenderer ui_;
+  UiPainter painter_;
+  MinimapView minimap_;
+  OnScreenControls controls_;
+  std::unique_ptr<OpenAlAudio> audio_;
+  KeyboardState keys_;
+  ReverseLatch reverse_;
+  std::map<int, Pointer> pointers_;
+  std::vector<SDL_GameController*> pads_;
+  std::string notice_;
+  double noticeUntil_ = 0;
+  bool drivingWasShown_ = false;
+  bool quit_ = false;
+};
+
+// Screen point (origin bottom-left, drawable pixels) of a window point from SDL (origin
+// top-left, window points).
+engine::Vec2 toScreenPoint(float x, float y, float pixelScale, int drawableHeight);
+
+}  // namespace desktop
