@@ -14,7 +14,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene_file.h"
 #include "platform/engine/session.h"

@@ -18,7 +18,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/engine/object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/render.h"
 
 namespace {

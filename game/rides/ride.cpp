@@ -16,7 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/engine/object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/tweens.h"
 #include "platform/engine/ui.h"
 #include "platform/vehicle/vehicle_controller.h"

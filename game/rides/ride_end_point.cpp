@@ -5,7 +5,7 @@
 #include "game/rides/ride_manager.h"
 #include "game/vehicle/car_manager.h"
 #include "platform/engine/object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/minimap/minimap_marker.h"
 
 namespace {

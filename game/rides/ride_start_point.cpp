@@ -5,7 +5,7 @@
 #include "game/rides/ride.h"
 #include "game/vehicle/car_manager.h"
 #include "platform/engine/object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/engine/device.h"
 #include "platform/base/log.h"
 #include "platform/engine/object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"

@@ -7,7 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/session.h"
 #include "platform/vehicle/vehicle_controller.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/base/math.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 
 namespace engine {
 class AudioClip;

@@ -19,7 +19,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/device.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene_file.h"
 #include "platform/engine/ui.h"

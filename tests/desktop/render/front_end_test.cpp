@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "game/level/level_manager.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"

@@ -15,7 +15,7 @@
 #include "game/ui/count_up_text.h"
 #include "game/vehicle/car_manager.h"
 #include "platform/engine/animation.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/minimap/minimap_marker.h"
 #include "platform/vehicle/chase_camera.h"
 #include "platform/vehicle/vehicle_controller.h"

@@ -4,7 +4,7 @@
 
 #include "game/vehicle/set_camera.h"
 #include "platform/engine/animation.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/vehicle/chase_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "tests/game/game_fixture.h"

@@ -8,7 +8,7 @@
 #include "game/vehicle/horn_sound.h"
 #include "game/vehicle/truck_smoke_particle.h"
 #include "platform/engine/audio.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/render.h"
 #include "platform/vehicle/vehicle_controller.h"

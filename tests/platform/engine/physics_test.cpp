@@ -1,4 +1,4 @@
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

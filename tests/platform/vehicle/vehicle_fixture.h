@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/engine/audio.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "tests/support/engine_fixture.h"
 

@@ -46,9 +46,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/math.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
-#include "platform/base/math.h"
 
 class btDynamicsWorld;
 class btRigidBody;

@@ -1,0 +1,240 @@
+// What the physics files share and nothing else sees: the records that tie each Rigidbody and
+// Collider to its Bullet objects, the world's private state, and the small conversions between
+// our math types and Bullet's. Included only by platform/engine/physics/*.cpp.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/engine/object.h"
+#include "platform/engine/physics/physics.h"
+
+namespace engine {
+
+namespace detail {
+
+inline btVector3 toBt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline Vec3 fromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quat fromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+
+// Broadphase groups. Triggers pair with nothing inside Bullet: their overlaps are found by our
+// own pass, which also sweeps fast bodies.
+constexpr int kGroupDynamic = 1;
+constexpr int kGroupStatic = 2;  // static colliders and kinematic bodies
+constexpr int kGroupTrigger = 4;
+
+// Tags in btCollisionObject::userIndex telling what the user pointer is.
+constexpr int kTagBody = 1;
+constexpr int kTagCollider = 2;
+
+// A contact closer than this counts as touching; a pair stays touching while its manifold keeps
+// any point, so resting contacts that hover around zero do not flicker.
+constexpr float kTouchDistance = 0.01f;
+// A kinematic body that jumps further than this in one step was placed, not moved: nothing is
+// swept along the jump.
+constexpr float kJumpDistance = 10.0f;
+constexpr int kMaxTriggerSamples = 64;
+
+enum ShapeKind { kBox = 1, kSphere = 2, kCapsule = 3, kMesh = 4, kGround = 5 };
+
+inline float maxAbs3(Vec3 s) {
+  return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+}
+
+inline std::uint64_t pairKey(std::uint64_t a, std::uint64_t b) {
+  if (a > b) std::swap(a, b);
+  return (a << 32) | (b & 0xFFFFFFFFu);
+}
+
+struct ColliderRec;
+
+struct BodyRec {
+  PhysicsWorld* world = nullptr;
+  Rigidbody* rb = nullptr;
+  std::uint64_t id = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderRec*> children;  // compound child i is children[i]
+  bool inWorld = false;
+  bool structureDirty = true;
+  bool active = false;
+  // Settings as given to Bullet.
+  bool kinematic = false;
+  float mass = -1;
+  bool useGravity = true;
+  float drag = -1, angularDrag = -1;
+  bool freezeRotation = false;
+  Vec3 com{};
+  // The object's world pose as we last wrote or read it; a different pose means someone moved
+  // the object by hand.
+  Vec3 objPos{};
+  Quat objRot{};
+  bool posed = false;
+  bool jumped = true;  // no sweep this step
+  btVector3 preVelocity{0, 0, 0};
+  std::vector<std::unique_ptr<btActionInterface>> actions;
+};
+
+struct ColliderRec {
+  PhysicsWorld* world = nullptr;
+  Collider* c = nullptr;
+  std::uint64_t id = 0;
+  bool dead = false;
+  // The shape and what it was built from.
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> mesh;
+  Collider::ShapeDesc desc;
+  float minExtent = 1;
+  bool trigger = false;
+  enum class Place { None, Child, Standalone } place = Place::None;
+  BodyRec* owner = nullptr;                        // the body it is part of or moves with
+  std::unique_ptr<btCollisionObject> object;       // standalone colliders
+  btTransform local = btTransform::getIdentity();  // in the owner's body frame (children)
+  btTransform prev = btTransform::getIdentity(), cur = btTransform::getIdentity();
+  bool hasPrev = false;
+  bool warned = false;
+  // The local poses of the object and its ancestors when its world pose was last worked out:
+  // while they hold, a static collider has neither moved nor changed hands.
+  struct Link {
+    const GameObject* obj;
+    Vec3 p;
+    Quat r;
+    Vec3 s;
+  };
+  std::vector<Link> chain;
+  Vec3 scale{1, 1, 1};
+  bool still = false;  // this sync found it where it was
+  // A static collider whose object moves (traffic driven by its own script) becomes a kinematic
+  // Bullet body, so that what it runs into is pushed with its real speed.
+  bool moving = false;
+  btVector3 velocity{0, 0, 0};
+
+  bool sameChain() const {
+    std::size_t i = 0;
+    for (const GameObject* o = &c->gameObject(); o; o = o->parent(), ++i) {
+      if (i >= chain.size()) return false;
+      const Link& l = chain[i];
+      const Transform& t = o->transform();
+      if (l.obj != o || !(l.p == t.localPosition()) || !(l.r == t.localRotation()) ||
+          !(l.s == t.localScale()))
+        return false;
+    }
+    return i == chain.size();
+  }
+  void remember() {
+    chain.clear();
+    for (const GameObject* o = &c->gameObject(); o; o = o->parent()) {
+      const Transform& t = o->transform();
+      chain.push_back({o, t.localPosition(), t.localRotation(), t.localScale()});
+    }
+  }
+};
+
+using Place = ColliderRec::Place;
+
+// Runs a PhysicsAction inside Bullet's step.
+struct ActionAdapter : public btActionInterface {
+  BodyRec* rec;
+  PhysicsAction* action;
+  ActionAdapter(BodyRec* r, PhysicsAction* a) : rec(r), action(a) {}
+  void updateAction(btCollisionWorld* world, btScalar dt) override {
+    if (!rec->inWorld || rec->kinematic || !rec->body) return;
+    action->step(*static_cast<btDynamicsWorld*>(world), *rec->body, dt);
+  }
+  void debugDraw(btIDebugDraw*) override {}
+};
+
+struct AabbCollect : public btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+inline btTransform makeTransform(Vec3 p, Quat q) {
+  return btTransform(toBt(q), toBt(p));
+}
+
+// World pose of a collider's shape from its object's transform.
+inline btTransform colliderWorld(const Collider& c, Vec3 offset) {
+  const Transform& t = c.gameObject().transform();
+  return makeTransform(t.transformPoint(offset), t.rotation());
+}
+
+// Whether two shapes at these poses meet (touching counts); see overlap.cpp.
+bool overlaps(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
+              const btTransform& tb, btCollisionWorld& world);
+
+}  // namespace detail
+
+using detail::BodyRec;
+using detail::ColliderRec;
+
+// The world's private state.
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btVector3 gravity{0, -9.81f, 0};
+
+  std::vector<std::unique_ptr<BodyRec>> bodies;  // in the order they joined
+  std::vector<std::unique_ptr<ColliderRec>> colliders;
+  std::vector<std::unique_ptr<ColliderRec>> graveyard;  // removed while notifying
+  std::uint64_t nextId = 1;
+
+  struct TriggerPair {
+    ColliderRec* a;
+    ColliderRec* b;
+  };
+  std::map<std::uint64_t, TriggerPair> triggerPairs;  // pairs inside each other
+  struct ContactPair {
+    ColliderRec* a;
+    ColliderRec* b;
+    bool seen;
+  };
+  std::map<std::uint64_t, ContactPair> contactPairs;
+
+  enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
+  struct Event {
+    EventKind kind;
+    ColliderRec* a;
+    ColliderRec* b;
+    Collision info;  // from a's side
+  };
+  std::vector<Event> events;
+  bool delivering = false;
+  // Shapes replaced during a sync; Bullet may still name them until the sync ends.
+  std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+  std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
+
+  void forgetPairs(ColliderRec* r) {
+    std::erase_if(triggerPairs,
+                  [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
+    std::erase_if(contactPairs,
+                  [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
+    for (Event& e : events)
+      if (e.a == r || e.b == r) e.a = e.b = nullptr;
+  }
+};
+
+}  // namespace engine
