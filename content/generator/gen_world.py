@@ -3,56 +3,108 @@ import math, random
 from common import *
 from levels import LEVELS, NE, SE, SW, NW
 
-ROAD_W = 8.0
+import town
+from town import NET, road_dist as _edge_dist, centre_dist
 
-def road_segments():
-    segs = [((0, -160), (0, 160)), ((-100, 0), (100, 0)),
-            ((-100, -130), (-100, 130)), ((100, -130), (100, 130)),
-            ((-70, 160), (70, 160)), ((-70, -160), (70, -160))]
-    for a in (NE, SE, SW, NW):
-        segs += list(zip(a, a[1:]))
-    return segs
+PAVE_W = 2.5   # pavements beside the town's streets and ring road
+PAVE_H = 0.12
 
-def seg_dist(p, a, b):
-    ax, az = a; bx, bz = b; px, pz = p
-    dx, dz = bx - ax, bz - az
-    L2 = dx * dx + dz * dz
-    t = max(0, min(1, ((px - ax) * dx + (pz - az) * dz) / L2)) if L2 else 0
-    return math.hypot(px - (ax + t * dx), pz - (az + t * dz))
 
 def road_dist(p):
-    return min(seg_dist(p, a, b) for a, b in road_segments())
+    # distance from p to the nearest road's centre line (what the scenery keeps clear of)
+    return centre_dist(p)
+
+
+def road_dist_except(p, skip_edge):
+    return centre_dist(p, skip_edge)
+
+
+def _runs(samples):
+    """Groups consecutive kept samples (index, keep) into runs of indices."""
+    runs, cur = [], []
+    for i, keep in samples:
+        if keep:
+            cur.append(i)
+        elif cur:
+            runs.append(cur); cur = []
+    if cur:
+        runs.append(cur)
+    return runs
+
+
+def _strip(name, a, b, y, width, height, material, extra=0.0, layer=None):
+    L = math.dist(a, b)
+    mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+    yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+    o = obj(name, pos=(mid[0], y, mid[1]), euler=(0, yaw, 0), scale=(width, height, L + extra),
+            comps=[comp("MeshRenderer", mesh="box", material=material, castShadows=False)],
+            layer=layer)
+    return o
+
 
 def roads():
-    out = []
-    for i, (a, b) in enumerate(road_segments()):
-        L = math.dist(a, b)
-        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
-        yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
-        # Arc pieces overlap a little so that the curve has no gaps.
-        extra = 1.2 if L < 10 else 0.0
-        out.append(obj(f"Road_{i}", pos=(mid[0], 0.01, mid[1]), euler=(0, yaw, 0),
-                       scale=(ROAD_W, 0.02, L + extra),
-                       comps=[comp("MeshRenderer", mesh="box", material="Asphalt", castShadows=False)]))
-    # Centre dashes on the straight streets.
-    k = 0
-    for a, b in road_segments()[:6]:
-        L = math.dist(a, b)
-        yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
-        d = 6.0
-        while d < L - 4:
-            t = d / L
-            p = (a[0] + (b[0] - a[0]) * t, 0.025, a[1] + (b[1] - a[1]) * t)
-            if road_dist_except((p[0], p[2]), (a, b)) > 6:
-                out.append(obj(f"Dash_{k}", pos=p, euler=(0, yaw, 0), scale=(0.2, 0.01, 3),
-                               comps=[comp("MeshRenderer", mesh="box", material="RoadLine",
-                                           castShadows=False)]))
-                k += 1
-            d += 9.0
-    return out
+    surface, marks, pavements = [], [], []
+    for e, line, w, kind in town.edge_lines():
+        ed = NET.edges[e]
+        for k, (a, b) in enumerate(zip(line, line[1:])):
+            L = math.dist(a, b)
+            # Curve pieces overlap a little so that the bend has no gaps.
+            extra = 1.2 if L < 12 else 0.0
+            surface.append(_strip(f"Road_{ed['name']}_{k}", a, b, 0.01, w, 0.02,
+                                  "Asphalt" if kind != "track" else "Field_Soil", extra))
+            if kind == "track":
+                continue
+            # Lane markings: a dashed centre line between the two directions, solid edge lines;
+            # none where another road crosses.
+            d = 3.0
+            while d < L - 1.5:
+                t = d / L
+                p = (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+                if _edge_dist(p, e) > 1.0:
+                    q0 = (p[0] - (b[0] - a[0]) / L * 1.5, p[1] - (b[1] - a[1]) / L * 1.5)
+                    q1 = (p[0] + (b[0] - a[0]) / L * 1.5, p[1] + (b[1] - a[1]) / L * 1.5)
+                    marks.append(_strip(f"Dash_{len(marks)}", q0, q1, 0.025, 0.18, 0.01,
+                                        "RoadLine"))
+                d += 9.0 if L > 20 else 4.5
+            for side in (-1, 1):
+                off = side * (w / 2 - 0.3)
+                n = max(1, int(L // 2))
+                pts = [(a[0] + (b[0] - a[0]) * i / n, a[1] + (b[1] - a[1]) * i / n)
+                       for i in range(n + 1)]
+                keep = [(i, _edge_dist(_off(pts, i, a, b, off), e) > 0.2)
+                        for i in range(n + 1)]
+                for run in _runs(keep):
+                    if len(run) < 2:
+                        continue
+                    p0 = _off(pts, run[0], a, b, off)
+                    p1 = _off(pts, run[-1], a, b, off)
+                    marks.append(_strip(f"EdgeLine_{len(marks)}", p0, p1, 0.025, 0.14, 0.01,
+                                        "RoadLine", extra))
+            if kind not in ("street", "ring"):
+                continue
+            # Pavements on both sides, broken where another road joins.
+            for side in (-1, 1):
+                off = side * (w / 2 + PAVE_W / 2)
+                n = max(1, int(L // 2))
+                pts = [(a[0] + (b[0] - a[0]) * i / n, a[1] + (b[1] - a[1]) * i / n)
+                       for i in range(n + 1)]
+                keep = [(i, _edge_dist(_off(pts, i, a, b, off), e) > PAVE_W / 2 + 0.3)
+                        for i in range(n + 1)]
+                for run in _runs(keep):
+                    if len(run) < 2:
+                        continue
+                    p0 = _off(pts, run[0], a, b, off)
+                    p1 = _off(pts, run[-1], a, b, off)
+                    pavements.append(_strip(f"Pavement_{len(pavements)}", p0, p1, PAVE_H / 2,
+                                            PAVE_W, PAVE_H, "Pavement", extra))
+    return surface, marks, pavements
 
-def road_dist_except(p, seg):
-    return min([seg_dist(p, a, b) for a, b in road_segments() if (a, b) != seg] + [1e9])
+
+def _off(pts, i, a, b, off):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    L = math.hypot(dx, dz)
+    return (pts[i][0] + dz / L * off, pts[i][1] - dx / L * off)
+
 
 LANDMARK_FOR = {0: "BigBazaar", 1: "Farm", 2: "Hospital", 3: "MiniBazaar", 4: "Mosque",
                 5: "School", 6: "Tree"}
@@ -100,6 +152,7 @@ def landmark(kind, name, p, yaw):
 
 def world():
     rnd = random.Random(7)
+    road_surface, road_marks, road_pavements = roads()
     landmarks, occupied = [], []
     seen = set()
     for lname, level in LEVELS.items():
@@ -163,7 +216,7 @@ def world():
     for z in range(-150, 151, 30):
         for side in (-1, 1):
             p = (side * 5.6, z + 5)
-            if road_dist_except(p, ((0, -160), (0, 160))) < 6:
+            if centre_dist(p) < 5:
                 continue
             # Keep the bargaining views (from ahead of each pick-up) clear.
             if any(math.dist(p, r["pick"]) < 30 for lv in LEVELS.values() for r in lv["rides"]):
@@ -177,8 +230,10 @@ def world():
     return obj("World", children=[
         obj("Sun", euler=(50, 30, 0), comps=[comp("Light", intensity=1.0, shadows=True)]),
         obj("Ground", comps=[comp("GroundCollider")], children=[
-            mesh("Grass", "plane", "Grass", (0, 0, 0), (700, 1, 700), shadows=False)]),
-        obj("Roads", children=roads()),
+            mesh("Grass", "plane", "Grass", (0, 0, 0), (1000, 1, 1100), shadows=False)]),
+        obj("Roads", children=road_surface),
+        obj("RoadMarkings", children=road_marks),
+        obj("Pavements", children=road_pavements),
         obj("Landmarks", children=landmarks),
         obj("Buildings", children=buildings),
         obj("Trees", children=trees),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Regenerates the gameplay content: content/levels/*.json, content/prefabs/tuktuk.json and
 content/scenes/{gameplay,splash,menu,loading}.json and the destination pictures
-content/sprites/dest_*.png.
+content/sprites/dest_*.png and the road graph content/world/roads.json.
 
 The town, the level data (pick-up and drop-off points, routes, fares, times) and the UI layout
 live in these scripts; the JSON they write is what the game loads and what
@@ -17,7 +17,8 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 content = os.path.dirname(here)
 steps = [("gen_levels.py", "levels"), ("gen_tuktuk.py", "prefabs"),
-         ("gen_scene.py", "scenes"), ("gen_small.py", "scenes"), ("gen_sprites.py", "sprites")]
+         ("gen_scene.py", "scenes"), ("gen_small.py", "scenes"), ("gen_sprites.py", "sprites"),
+         ("gen_roads.py", "world")]
 for script, out in steps:
     os.makedirs(os.path.join(content, out), exist_ok=True)
     subprocess.run([sys.executable, os.path.join(here, script), os.path.join(content, out)],
