@@ -10,7 +10,7 @@
 #include "game/rides/ride_start_point.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/device.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene_file.h"
 #include "platform/roads/road_graph.h"
