@@ -193,6 +193,7 @@ bool Button::click(std::string* whyNot) {
 
 void Button::describe(nlohmann::json& j) const {
   j["interactable"] = interactable;
+  if (back) j["back"] = true;
 }
 
 // --- Hit test --------------------------------------------------------------------------
@@ -286,7 +287,9 @@ static TypeRegistrar<Slider> regSlider("Slider", [](auto& t) {
       .field("onValueChanged", &Slider::onValueChanged);
 });
 static TypeRegistrar<Button> regButton("Button", [](auto& t) {
-  t.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+  t.field("interactable", &Button::interactable)
+      .field("back", &Button::back)
+      .field("onClick", &Button::onClick);
   t.opFn("Click", ArgKind::None, [](Button& b, const OpArg&) { b.click(); });
 });
 

@@ -127,6 +127,8 @@ class Button : public Component {
  public:
   static constexpr const char* kTypeName = "Button";
   bool interactable = true;
+  // The screen's back button: Esc or the pad's B presses it (see focus.h).
+  bool back = false;
   std::vector<Binding> onClick;
   // Runs the bound operations when shown in the hierarchy, enabled and interactable; returns
   // false (with the reason) otherwise.

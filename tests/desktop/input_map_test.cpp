@@ -177,3 +177,48 @@ TEST(Reverse, BrakeSlowsThenReversesFromAStandstillUntilReleased) {
 
 }  // namespace
 }  // namespace desktop
+
+namespace {
+
+struct NavCase {
+  const char* name;
+  bool pad;
+  desktop::Key key;
+  desktop::PadButton button;
+  bool alt;
+  desktop::NavAction expect;
+};
+
+class MenuNavigation : public testing::TestWithParam<NavCase> {};
+
+TEST_P(MenuNavigation, KeysAndPadButtonsMoveAndPress) {
+  const NavCase& c = GetParam();
+  desktop::NavAction got = c.pad ? desktop::navForPadButton(c.button) : desktop::navForKey(c.key, c.alt);
+  EXPECT_EQ(got, c.expect) << desktop::navName(got);
+}
+
+using desktop::Key;
+using desktop::NavAction;
+using desktop::PadButton;
+INSTANTIATE_TEST_SUITE_P(
+    Menus, MenuNavigation,
+    testing::Values(NavCase{"ArrowUp", false, Key::Up, {}, false, NavAction::Up},
+                    NavCase{"ArrowDown", false, Key::Down, {}, false, NavAction::Down},
+                    NavCase{"ArrowLeft", false, Key::Left, {}, false, NavAction::Left},
+                    NavCase{"ArrowRight", false, Key::Right, {}, false, NavAction::Right},
+                    NavCase{"LetterW", false, Key::W, {}, false, NavAction::Up},
+                    NavCase{"EnterPresses", false, Key::Enter, {}, false, NavAction::Press},
+                    NavCase{"AltEnterIsFullscreenNotAPress", false, Key::Enter, {}, true,
+                            NavAction::None},
+                    NavCase{"SpacePresses", false, Key::Space, {}, false, NavAction::Press},
+                    NavCase{"EscapeGoesBack", false, Key::Escape, {}, false, NavAction::Back},
+                    NavCase{"HornKeyDoesNothing", false, Key::H, {}, false, NavAction::None},
+                    NavCase{"DpadUp", true, {}, PadButton::DpadUp, false, NavAction::Up},
+                    NavCase{"DpadRight", true, {}, PadButton::DpadRight, false, NavAction::Right},
+                    NavCase{"PadAPresses", true, {}, PadButton::South, false, NavAction::Press},
+                    NavCase{"PadBGoesBack", true, {}, PadButton::East, false, NavAction::Back},
+                    NavCase{"PadStartIsNotNavigation", true, {}, PadButton::Start, false,
+                            NavAction::None}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

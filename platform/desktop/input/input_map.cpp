@@ -81,6 +81,50 @@ Action actionForKey(Key key, bool altHeld) {
   return Action::None;
 }
 
+NavAction navForKey(Key key, bool altHeld) {
+  switch (key) {
+    case Key::Up:
+    case Key::W:
+      return NavAction::Up;
+    case Key::Down:
+    case Key::S:
+      return NavAction::Down;
+    case Key::Left:
+    case Key::A:
+      return NavAction::Left;
+    case Key::Right:
+    case Key::D:
+      return NavAction::Right;
+    case Key::Enter:
+      return altHeld ? NavAction::None : NavAction::Press;
+    case Key::Space:
+      return NavAction::Press;
+    case Key::Escape:
+      return NavAction::Back;
+    default:
+      return NavAction::None;
+  }
+}
+
+NavAction navForPadButton(PadButton b) {
+  switch (b) {
+    case PadButton::DpadUp:
+      return NavAction::Up;
+    case PadButton::DpadDown:
+      return NavAction::Down;
+    case PadButton::DpadLeft:
+      return NavAction::Left;
+    case PadButton::DpadRight:
+      return NavAction::Right;
+    case PadButton::South:
+      return NavAction::Press;
+    case PadButton::East:
+      return NavAction::Back;
+    default:
+      return NavAction::None;
+  }
+}
+
 float applyDeadZone(float value, float deadZone) {
   if (std::isnan(value)) return 0;
   deadZone = std::clamp(deadZone, 0.0f, 0.99f);
@@ -182,6 +226,26 @@ std::string_view actionName(Action a) {
       return "pause";
     case Action::ToggleFullscreen:
       return "fullscreen";
+  }
+  return "?";
+}
+
+std::string_view navName(NavAction a) {
+  switch (a) {
+    case NavAction::None:
+      return "none";
+    case NavAction::Up:
+      return "up";
+    case NavAction::Down:
+      return "down";
+    case NavAction::Left:
+      return "left";
+    case NavAction::Right:
+      return "right";
+    case NavAction::Press:
+      return "press";
+    case NavAction::Back:
+      return "back";
   }
   return "?";
 }

@@ -63,7 +63,19 @@ Action actionForKey(Key key, bool altHeld);
 // --- Gamepad -----------------------------------------------------------------------------
 
 // Buttons of a standard controller, laid out as SDL's game-controller API names them.
-enum class PadButton : std::uint8_t { South, East, West, North, Start, Back, kCount };
+enum class PadButton : std::uint8_t {
+  South,
+  East,
+  West,
+  North,
+  Start,
+  Back,
+  DpadUp,
+  DpadDown,
+  DpadLeft,
+  DpadRight,
+  kCount
+};
 
 struct GamepadState {
   bool connected = false;
@@ -86,6 +98,17 @@ DriveInputs drivingFromGamepad(const GamepadState& pad, float deadZone = kDefaul
 
 // West (X) sounds the horn, Start pauses.
 Action actionForPadButton(PadButton b);
+
+// --- Menu navigation ---------------------------------------------------------------------
+
+// What a press does on a screen without driving (menus, pause, clear and fail screens): move
+// the focus, press the focused button, or press the screen's back button.
+enum class NavAction : std::uint8_t { None, Up, Down, Left, Right, Press, Back };
+
+// Arrow keys move (W/A/S/D too), Enter or Space presses (Alt+Enter stays fullscreen), Esc backs.
+NavAction navForKey(Key key, bool altHeld);
+// The D-pad moves, South (A) presses, East (B) backs.
+NavAction navForPadButton(PadButton b);
 
 // --- On-screen controls ------------------------------------------------------------------
 
@@ -147,6 +170,7 @@ DriveInputs combine(const DriveInputs& a, const DriveInputs& b);
 // Names for logs and tests.
 std::string_view keyName(Key k);
 std::string_view actionName(Action a);
+std::string_view navName(NavAction a);
 
 }  // namespace desktop
 

@@ -207,6 +207,24 @@ void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
     engine::Vec2 size = c->canvasSize(w, h);
     walk(engine, ui, c->gameObject(), {0, 0, size.x, size.y}, f, true);
   }
+  drawFocusRing(ui, w, h);
+}
+
+void UiPainter::drawFocusRing(UiRenderer& ui, float w, float h) {
+  Rect r;
+  if (!focused_ || !engine::screenRectOf(focused_->gameObject(), w, h, &r)) return;
+  // A dark edge under a bright one, so the ring reads on light and dark buttons alike.
+  float t = std::max(3.0f, std::round(h * 0.005f));
+  auto frame = [&](Rect o, float thick, Color c) {
+    ui.rect({o.x, o.y, o.w, thick}, c);
+    ui.rect({o.x, o.y + o.h - thick, o.w, thick}, c);
+    ui.rect({o.x, o.y, thick, o.h}, c);
+    ui.rect({o.x + o.w - thick, o.y, thick, o.h}, c);
+  };
+  Rect outer{r.x - 3 * t, r.y - 3 * t, r.w + 6 * t, r.h + 6 * t};
+  frame(outer, 3 * t, {0.05f, 0.05f, 0.08f, 0.75f});
+  Rect inner{r.x - 2 * t, r.y - 2 * t, r.w + 4 * t, r.h + 4 * t};
+  frame(inner, t * 1.5f, {1.0f, 0.86f, 0.1f, 1});
 }
 
 }  // namespace desktop

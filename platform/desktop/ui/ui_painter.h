@@ -39,15 +39,19 @@ class UiPainter {
  public:
   // The button the pointer holds down (drawn pressed until it lets go).
   void setHeldButton(const engine::Button* b) { held_ = b; }
+  // The button the keyboard or pad focus is on: drawn with a ring round it.
+  void setFocusedButton(const engine::Button* b) { focused_ = b; }
   void draw(engine::Engine& engine, UiRenderer& ui);
 
  private:
   void walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
             const engine::Rect& parent, float scale, bool isCanvas);
   void drawSlider(UiRenderer& ui, const engine::Slider& s, const engine::Rect& r);
+  void drawFocusRing(UiRenderer& ui, float w, float h);
   GLuint spriteTexture(const std::string& name);
 
   const engine::Button* held_ = nullptr;
+  const engine::Button* focused_ = nullptr;
   std::map<std::string, GLuint> sprites_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/focus.h"
 #include "platform/base/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"
@@ -78,6 +79,14 @@ std::optional<PadButton> padButtonFrom(Uint8 b) {
       return PadButton::Start;
     case SDL_CONTROLLER_BUTTON_BACK:
       return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::DpadRight;
     default:
       return std::nullopt;
   }
@@ -190,6 +199,43 @@ void FrontEnd::fire(Action a) {
   }
 }
 
+// --- Menu navigation --------------------------------------------------------------------
+
+bool FrontEnd::navigate(NavAction a) {
+  if (a == NavAction::None) return false;
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  keyNavigation_ = true;
+  focus_.refresh(engine_, fw, fh, true);
+  switch (a) {
+    case NavAction::Up:
+      return focus_.move(engine_, engine::FocusMove::Up, fw, fh);
+    case NavAction::Down:
+      return focus_.move(engine_, engine::FocusMove::Down, fw, fh);
+    case NavAction::Left:
+      return focus_.move(engine_, engine::FocusMove::Left, fw, fh);
+    case NavAction::Right:
+      return focus_.move(engine_, engine::FocusMove::Right, fw, fh);
+    case NavAction::Press:
+      return focus_.press(engine_, fw, fh);
+    case NavAction::Back:
+      // A screen without a back button (the pause menu names none) still pauses and resumes.
+      return focus_.back(engine_, fw, fh) || pause();
+    case NavAction::None:
+      break;
+  }
+  return false;
+}
+
+const engine::Button* FrontEnd::focusedButton() {
+  if (!keyNavigation_) return nullptr;
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  focus_.refresh(engine_, static_cast<float>(w), static_cast<float>(h), true);
+  return focus_.focused();
+}
+
 // --- Input ------------------------------------------------------------------------------
 
 void FrontEnd::openController(int index) {
@@ -229,6 +275,8 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
     noticeUntil_ = 0;
     return;
   }
+  // The mouse or a finger takes over from the keys: no focus ring until the next key.
+  keyNavigation_ = false;
   Pointer ptr;
   if (drivingControlsShown() &&
       controls_.pointerDown(id, p, fw, fh, vehicle::VehicleController::controlMode)) {
@@ -300,7 +348,15 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
       auto k = keyFromScancode(e.key.keysym.scancode);
       if (!k) break;
       bool down = e.type == SDL_KEYDOWN;
-      if (down && !e.key.repeat) fire(actionForKey(*k, (e.key.keysym.mod & KMOD_ALT) != 0));
+      bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      if (down && !e.key.repeat) {
+        Action act = actionForKey(*k, alt);
+        // Driving keeps its keys; every other screen navigates (fullscreen works on both).
+        if (act == Action::ToggleFullscreen || drivingControlsShown())
+          fire(act);
+        else
+          navigate(navForKey(*k, alt));
+      }
       keys_.set(*k, down);
       break;
     }
@@ -345,7 +401,12 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
         }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
-      if (auto b = padButtonFrom(e.cbutton.button)) fire(actionForPadButton(*b));
+      if (auto b = padButtonFrom(e.cbutton.button)) {
+        if (drivingControlsShown())
+          fire(actionForPadButton(*b));
+        else if (!navigate(navForPadButton(*b)) && *b == PadButton::Start)
+          pause();
+      }
       break;
     default:
       break;
@@ -430,6 +491,7 @@ void FrontEnd::render(int width, int height) {
   for (auto& [id, p] : pointers_)
     if (p.button && !p.alive.expired()) held = p.button;
   painter_.setHeldButton(held);
+  painter_.setFocusedButton(focusedButton());
   painter_.draw(engine_, ui_);
   drawNotice(width, height);
   ui_.end();
@@ -498,6 +560,21 @@ int FrontEnd::play() {
 }
 
 void FrontEnd::installCommands(engine::ScriptSession& session) {
+  // The window's own focus, so that screenshots show the ring the player would see.
+  session.addCommand("focus", [this](engine::ScriptSession& s, const engine::ScriptLine& line) {
+    static const std::map<std::string, NavAction> kWords = {
+        {"up", NavAction::Up},       {"down", NavAction::Down},   {"left", NavAction::Left},
+        {"right", NavAction::Right}, {"press", NavAction::Press}, {"back", NavAction::Back}};
+    auto it = line.words.size() == 2 ? kWords.find(line.words[1]) : kWords.end();
+    if (it == kWords.end()) s.bad("usage: focus up|down|left|right|press|back");
+    if (!navigate(it->second)) s.note("focus " + line.words[1] + ": nothing to do");
+  });
+  session.addPrintHook("focus", [this](engine::ScriptSession&, const engine::ScriptLine&) {
+    const engine::Button* b = focusedButton();
+    nlohmann::json j;
+    j["focused"] = b ? nlohmann::json(b->gameObject().path()) : nlohmann::json(nullptr);
+    return j;
+  });
   session.addCommand(
       "screenshot", [this](engine::ScriptSession& s, const engine::ScriptLine& line) {
         if (line.words.size() != 2) s.bad("screenshot takes one file name: screenshot FILE.png");

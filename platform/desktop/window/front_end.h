@@ -29,6 +29,7 @@
 #include "platform/desktop/ui/ui_painter.h"
 #include "platform/desktop/ui/ui_renderer.h"
 #include "platform/desktop/window/window.h"
+#include "platform/engine/focus.h"
 
 union SDL_Event;
 typedef struct _SDL_GameController SDL_GameController;
@@ -94,6 +95,10 @@ class FrontEnd {
   bool horn();
   bool pause();
   void fire(Action a);
+  // A menu key or pad button (see engine::FocusNavigator); true when it did something.
+  bool navigate(NavAction a);
+  // The button with the focus ring, while the player navigates by keys or pad (else nullptr).
+  const engine::Button* focusedButton();
 
   SceneRenderer& scene() { return scene_; }
   UiRenderer& ui() { return ui_; }
@@ -135,6 +140,8 @@ class FrontEnd {
   std::string notice_;
   double noticeUntil_ = 0;
   bool drivingWasShown_ = false;
+  engine::FocusNavigator focus_;
+  bool keyNavigation_ = false;
   bool quit_ = false;
 };
 

@@ -1,0 +1,194 @@
+// Keyboard and pad focus over the UI: moves between reachable buttons, skips what a click could
+// not reach (hidden, not interactable, covered), presses, and the screen's back button.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/engine/focus.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/ui.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using engine::Button;
+using engine::FocusMove;
+using engine::FocusNavigator;
+using engine::GameObject;
+using engine::Vec2;
+
+class FocusProbe : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "FocusProbe";
+  std::string last;
+  void A() { last = "A"; }
+  void Back() { last = "Back"; }
+};
+engine::TypeRegistrar<FocusProbe> regProbe("FocusProbe", [](auto& t) {
+  t.op("A", &FocusProbe::A).op("Back", &FocusProbe::Back);
+});
+
+// A 1920x1080 canvas with a 3 x 2 grid of buttons:
+//   TopLeft  TopMid  TopRight      (y 700)
+//   BotLeft  BotMid  BotRight      (y 300)
+// and a back button in the top-left corner.
+class FocusTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    canvas = engine_->createObject("Canvas");
+    canvas->addComponent<engine::Canvas>();
+    canvas->addComponent<engine::CanvasScaler>()->referenceResolution = {1920, 1080};
+    probe = canvas->addComponent<FocusProbe>();
+    backBtn = button("Back", {100, 1000}, "Back");
+    backBtn->back = true;
+    const char* names[2][3] = {{"TopLeft", "TopMid", "TopRight"},
+                               {"BotLeft", "BotMid", "BotRight"}};
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 3; ++col)
+        button(names[row][col], {560.0f + 400.0f * static_cast<float>(col), row == 0 ? 700.0f : 300.0f},
+               "A");
+  }
+  Button* button(const std::string& name, Vec2 centre, const char* op) {
+    GameObject* o = canvas->createChild(name);
+    auto* rt = o->addComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->anchoredPosition = centre;
+    rt->sizeDelta = {200, 120};
+    o->addComponent<engine::Image>();
+    auto* b = o->addComponent<Button>();
+    b->onClick.push_back({probe, op, std::monostate{}});
+    return b;
+  }
+  Button* named(const std::string& name) {
+    return engine_->find("/Canvas/" + name)->getComponent<Button>();
+  }
+  std::string focusedName() const {
+    Button* b = nav.focused();
+    return b ? b->gameObject().name() : "";
+  }
+  GameObject* canvas = nullptr;
+  FocusProbe* probe = nullptr;
+  Button* backBtn = nullptr;
+  FocusNavigator nav;
+};
+
+struct MoveCase {
+  const char* name;
+  const char* from;
+  FocusMove dir;
+  const char* to;
+};
+
+class FocusMoves : public FocusTest, public testing::WithParamInterface<MoveCase> {};
+
+TEST_P(FocusMoves, GoToTheNearestButtonThatWay) {
+  const MoveCase& c = GetParam();
+  nav.setFocus(named(c.from));
+  ASSERT_TRUE(nav.move(*engine_, c.dir, 1920, 1080));
+  EXPECT_EQ(focusedName(), c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, FocusMoves,
+    testing::Values(MoveCase{"RightAlongTheRow", "TopLeft", FocusMove::Right, "TopMid"},
+                    MoveCase{"LeftAlongTheRow", "BotRight", FocusMove::Left, "BotMid"},
+                    MoveCase{"DownKeepsTheColumn", "TopMid", FocusMove::Down, "BotMid"},
+                    MoveCase{"UpKeepsTheColumn", "BotRight", FocusMove::Up, "TopRight"},
+                    MoveCase{"RightAtTheEndStays", "TopRight", FocusMove::Right, "TopRight"},
+                    MoveCase{"DownAtTheBottomStays", "BotLeft", FocusMove::Down, "BotLeft"},
+                    MoveCase{"UpFromTheTopRowReachesTheCornerButton", "TopLeft", FocusMove::Up,
+                             "Back"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SkipCase {
+  const char* name;
+  void (*block)(Button& middle, GameObject& canvas);
+};
+
+class FocusSkips : public FocusTest, public testing::WithParamInterface<SkipCase> {};
+
+TEST_P(FocusSkips, ButtonsAClickCannotReach) {
+  Button* mid = named("TopMid");
+  GetParam().block(*mid, *canvas);
+  nav.setFocus(named("TopLeft"));
+  ASSERT_TRUE(nav.move(*engine_, FocusMove::Right, 1920, 1080));
+  EXPECT_EQ(focusedName(), "TopRight");
+  EXPECT_FALSE(engine::canTakeFocus(*engine_, *mid, 1920, 1080));
+  // A focus that lands on such a button is dropped on the next refresh.
+  nav.setFocus(mid);
+  nav.refresh(*engine_, 1920, 1080, false);
+  EXPECT_EQ(nav.focused(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocked, FocusSkips,
+    testing::Values(
+        SkipCase{"Hidden", [](Button& b, GameObject&) { b.gameObject().setActive(false); }},
+        SkipCase{"NotInteractable", [](Button& b, GameObject&) { b.interactable = false; }},
+        SkipCase{"Disabled", [](Button& b, GameObject&) { b.setEnabled(false); }},
+        SkipCase{"CoveredByALock",
+                 [](Button& b, GameObject& canvas) {
+                   // A lock image drawn over the button (a later sibling), as on a locked level.
+                   GameObject* lock = canvas.createChild("Lock");
+                   auto* rt = lock->addComponent<engine::RectTransform>();
+                   const auto* under = b.gameObject().getComponent<engine::RectTransform>();
+                   rt->anchorMin = under->anchorMin;
+                   rt->anchorMax = under->anchorMax;
+                   rt->anchoredPosition = under->anchoredPosition;
+                   rt->sizeDelta = under->sizeDelta;
+                   lock->addComponent<engine::Image>();
+                 }},
+        SkipCase{"UnderACoverPanel",
+                 [](Button&, GameObject& canvas) {
+                   GameObject* cover = canvas.createChild("Cover");
+                   auto* rt = cover->addComponent<engine::RectTransform>();
+                   rt->anchorMin = rt->anchorMax = {0, 0};
+                   rt->anchoredPosition = {960, 700};
+                   rt->sizeDelta = {300, 300};
+                   cover->addComponent<engine::Image>();
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FocusTest, NothingFocusedStartsOnTheFirstButtonThatIsNotABackButton) {
+  EXPECT_EQ(nav.focused(), nullptr);
+  ASSERT_TRUE(nav.move(*engine_, FocusMove::Down, 1920, 1080));
+  EXPECT_EQ(focusedName(), "TopLeft");
+  nav.clear();
+  nav.refresh(*engine_, 1920, 1080, true);
+  EXPECT_EQ(focusedName(), "TopLeft");
+}
+
+TEST_F(FocusTest, PressClicksTheFocusedButtonOnly) {
+  // Nothing focused: the first press only shows where the focus is.
+  EXPECT_FALSE(nav.press(*engine_, 1920, 1080));
+  EXPECT_EQ(probe->last, "");
+  EXPECT_EQ(focusedName(), "TopLeft");
+  EXPECT_TRUE(nav.press(*engine_, 1920, 1080));
+  EXPECT_EQ(probe->last, "A");
+}
+
+TEST_F(FocusTest, BackPressesTheTopMostReachableBackButton) {
+  EXPECT_TRUE(nav.back(*engine_, 1920, 1080));
+  EXPECT_EQ(probe->last, "Back");
+  // A modal panel with its own back button, drawn later, wins.
+  Button* modalBack = button("ModalBack", {1800, 1000}, "A");
+  modalBack->back = true;
+  EXPECT_EQ(engine::backButton(*engine_, 1920, 1080), modalBack);
+  modalBack->gameObject().setActive(false);
+  backBtn->gameObject().setActive(false);
+  EXPECT_EQ(engine::backButton(*engine_, 1920, 1080), nullptr);
+  probe->last.clear();
+  EXPECT_FALSE(nav.back(*engine_, 1920, 1080));
+  EXPECT_EQ(probe->last, "");
+}
+
+TEST_F(FocusTest, ScreenSizeDoesNotChangeTheOrder) {
+  for (Vec2 screen : {Vec2{1280, 720}, Vec2{1920, 1080}, Vec2{3840, 2160}}) {
+    nav.setFocus(named("BotLeft"));
+    nav.move(*engine_, FocusMove::Right, screen.x, screen.y);
+    EXPECT_EQ(focusedName(), "BotMid") << screen.x;
+    EXPECT_EQ(engine::focusableButtons(*engine_, screen.x, screen.y).size(), 7u) << screen.x;
+  }
+}
+
+}  // namespace
