@@ -12,7 +12,6 @@
 #include "game/services/ads_manager.h"
 #include "game/services/reward_index.h"
 #include "game/services/version_code.h"
-#include "game/vehicle/vehicle_hooks.h"
 #include "game/world/left_right.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
@@ -75,10 +74,22 @@ LevelManager::LevelManager() {
   setHooks(kFixed);
 }
 
+namespace {
+
+// The vehicle package's hook for the vehicle's audio root: it goes to VehicleAudioRoot, so that
+// pause, home and fail can silence it.
+void storeVehicleAudioRoot(vehicle::VehicleController&, engine::GameObject* audioRoot) {
+  if (LevelManager::instance) LevelManager::instance->VehicleAudioRoot = audioRoot;
+}
+
+}  // namespace
+
 void LevelManager::Awake() {
   instance = this;
-  // Before any vehicle starts, so its audio root lands in VehicleAudioRoot.
-  vehicle_hooks::install();
+  // Before any vehicle starts, so its audio root lands in VehicleAudioRoot. Assigned here rather
+  // than from a static initialiser: the hook is a static of another translation unit and may not
+  // be constructed yet at that point.
+  vehicle::VehicleController::onAudioCreated = &storeVehicleAudioRoot;
 }
 
 void LevelManager::OnDestroy() {

@@ -11,7 +11,7 @@
 #include "game/rides/ride.h"
 #include "game/ui/count_up_text.h"
 #include "game/vehicle/car_manager.h"
-#include "game/vehicle/vehicle_hooks.h"
+#include "game/rides/vehicle_hooks.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
 #include "platform/engine/object.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/window/png_writer.h"
+#include "platform/desktop/render/png_writer.h"
 
 namespace desktop {
 

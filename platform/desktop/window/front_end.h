@@ -24,7 +24,7 @@
 #include "platform/desktop/ui/minimap_view.h"
 #include "platform/desktop/input/onscreen_controls.h"
 #include "platform/desktop/audio/openal_audio.h"
-#include "platform/desktop/window/png_writer.h"
+#include "platform/desktop/render/png_writer.h"
 #include "platform/desktop/render/scene_renderer.h"
 #include "platform/desktop/ui/ui_painter.h"
 #include "platform/desktop/ui/ui_renderer.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/desktop/window/png_writer.h"
+#include "platform/desktop/render/png_writer.h"
 #include "platform/engine/assets.h"
 
 namespace render_test {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/vehicle/vehicle_hooks.h"
+#include "game/rides/vehicle_hooks.h"
 #include "platform/engine/prefs.h"
 #include "tests/game/rides/ride_fixture.h"
 

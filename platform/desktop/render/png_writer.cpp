@@ -1,4 +1,4 @@
-#include "platform/desktop/window/png_writer.h"
+#include "platform/desktop/render/png_writer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,16 +1,11 @@
-#include "game/vehicle/vehicle_hooks.h"
+#include "game/rides/vehicle_hooks.h"
 
-#include "game/level/level_manager.h"
 #include "game/rides/ride.h"
 #include "game/rides/ride_manager.h"
 #include "platform/engine/audio.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace vehicle_hooks {
-
-void storeAudioRoot(vehicle::VehicleController&, engine::GameObject* audioRoot) {
-  if (LevelManager::instance) LevelManager::instance->VehicleAudioRoot = audioRoot;
-}
 
 void complainAboutCollision(vehicle::VehicleController&, const engine::Collision&) {
   // CurrentRide keeps the last ride after it has ended, so passengers complain from the first
@@ -25,7 +20,6 @@ void complainAboutCollision(vehicle::VehicleController&, const engine::Collision
 void install() {
   // Assigned when the scene's managers wake rather than from a static initialiser: the hooks
   // are statics of another translation unit and may not be constructed yet at that point.
-  vehicle::VehicleController::onAudioCreated = &storeAudioRoot;
   vehicle::VehicleController::onHandledCollision = &complainAboutCollision;
 }
 
