@@ -12,6 +12,7 @@ namespace {
 
 struct KeysCase {
   const char* name;
+  friend void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
   std::vector<Key> held;
   DriveInputs expected;
 };
@@ -182,6 +183,7 @@ namespace {
 
 struct NavCase {
   const char* name;
+  friend void PrintTo(const NavCase& c, std::ostream* os) { *os << c.name; }
   bool pad;
   desktop::Key key;
   desktop::PadButton button;

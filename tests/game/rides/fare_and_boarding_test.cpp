@@ -1,4 +1,7 @@
 // The swinging fare slider, and rides that cannot board.
+#include <cctype>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/game/rides/ride_fixture.h"
@@ -91,6 +94,23 @@ struct MissingCase {
   game_testing::RideShape shape;
   const char* missing;
 };
+// "start poses 2" -> "StartPoses2".
+std::string caseName(const MissingCase& c) {
+  std::string out;
+  bool up = true;
+  for (const char* p = c.missing; *p; ++p) {
+    if (*p == ' ') {
+      up = true;
+      continue;
+    }
+    out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    up = false;
+  }
+  return out;
+}
+void PrintTo(const MissingCase& c, std::ostream* os) {
+  *os << c.missing;
+}
 
 class MissingPoseTest : public game_testing::RideTest,
                         public ::testing::WithParamInterface<MissingCase> {};
@@ -116,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(EachPoseAndSeat, MissingPoseTest,
                          ::testing::Values(MissingCase{{3, 2, -1, -1}, "start poses 2"},
                                            MissingCase{{3, -1, 1, -1}, "end poses 1"},
                                            MissingCase{{3, -1, -1, 2}, "gate poses 2"},
-                                           MissingCase{{4, -1, -1, -1}, "seats 3"}));
+                                           MissingCase{{4, -1, -1, -1}, "seats 3"}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(UnboardableRideTest, OfferOnARideThatCannotBoardChangesNothing) {
   buildScene(game_testing::RideShape{3, -1, -1, 2});

@@ -1,5 +1,8 @@
 #include "game/ui/count_up_text.h"
 
+#include <cmath>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/engine/ui.h"
@@ -26,6 +29,18 @@ struct CountCase {
   const char* shown;
 };
 
+// "From0To5After7Frames", "From0ToMinus5After11Frames".
+std::string caseName(const CountCase& c) {
+  auto number = [](float v) {
+    return (v < 0 ? "Minus" : "") + std::to_string(static_cast<int>(std::fabs(v)));
+  };
+  return "From" + number(c.start) + "To" + number(c.end) + "After" + std::to_string(c.frames) +
+         "Frames";
+}
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << caseName(c);
+}
+
 class CountUpTextTableTest : public CountUpTextTest,
                              public ::testing::WithParamInterface<CountCase> {};
 
@@ -48,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         // down 5 -> 0: 3.5 at 0.3 s, 2.5 at 0.5 s
         CountCase{5, 0, 3, "4"}, CountCase{5, 0, 5, "2"}, CountCase{5, 0, 12, "0"},
         // below zero: a leading minus, halves still to even
-        CountCase{0, -5, 5, "-2"}, CountCase{0, -5, 7, "-4"}, CountCase{0, -5, 11, "-5"}));
+        CountCase{0, -5, 5, "-2"}, CountCase{0, -5, 7, "-4"}, CountCase{0, -5, 11, "-5"}),
+    [](const auto& info) { return caseName(info.param); });
 
 TEST_F(CountUpTextTest, DoesNothingUntilStarted) {
   runFrames(10, 0.1);

@@ -74,6 +74,7 @@ class FocusTest : public testing_support::EngineTest {
 
 struct MoveCase {
   const char* name;
+  friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
   const char* from;
   FocusMove dir;
   const char* to;
@@ -102,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SkipCase {
   const char* name;
+  friend void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
   void (*block)(Button& middle, GameObject& canvas);
 };
 

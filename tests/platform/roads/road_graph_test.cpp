@@ -43,6 +43,7 @@ RoadGraph block() {
 
 struct BadCase {
   const char* name;
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
   const char* edit;      // JSON merge patch applied to the block
   const char* jsonPath;  // where the error must point
   const char* words;     // and what it must say
@@ -123,6 +124,7 @@ TEST(RoadFileLoad, ValidatorReportsSeparateNetworks) {
 
 struct NearestCase {
   const char* name;
+  friend void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
   Vec3 query;
   const char* edge;
   float along, distance;
@@ -160,6 +162,7 @@ TEST(RoadQueries, OnRoadUsesEachRoadsOwnWidth) {
 
 struct LaneCase {
   const char* name;
+  friend void PrintTo(const LaneCase& c, std::ostream* os) { *os << c.name; }
   const char* edge;
   bool forward;
   Vec3 firstPoint, lastPoint;
@@ -201,6 +204,7 @@ TEST(RoadQueries, NoLaneAgainstAOneWayRoad) {
 
 struct PathCase {
   const char* name;
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
   Vec3 from, to;
   bool found;
   float length;
