@@ -19,6 +19,7 @@ enum class Reply { Json, Status500, Slow, Oversize, Garbage, NumberValue, Array,
 
 struct FetchCase {
   std::string name;
+  friend void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
   Reply reply;
   std::string body;
   FetchStatus status;
@@ -147,6 +148,7 @@ TEST(RemoteConfigClient, ContinuationRunsOnThePumpingThread) {
 
 struct UrlCase {
   std::string name;
+  friend void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
   std::string url;
   bool ok;
   std::string path;

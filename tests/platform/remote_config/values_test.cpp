@@ -8,6 +8,7 @@ namespace {
 
 struct ValuesCase {
   std::string name;
+  friend void PrintTo(const ValuesCase& c, std::ostream* os) { *os << c.name; }
   std::string body;
   bool ok;
   std::string errorHas;
