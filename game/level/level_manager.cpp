@@ -80,6 +80,19 @@ namespace {
 // pause, home and fail can silence it.
 void storeVehicleAudioRoot(vehicle::VehicleController&, engine::GameObject* audioRoot) {
   if (LevelManager::instance) LevelManager::instance->VehicleAudioRoot = audioRoot;
+  // The sound switch silences the vehicle too. Its sources join the sound manager's list one by
+  // one (the root itself is the pause's to hide and show, so resuming cannot undo "SOUND OFF");
+  // made after the settings were restored, they follow the stored switch at once.
+  SoundManager* sm = SoundManager::instance;
+  if (!sm || !audioRoot) return;
+  bool on = PreferenceStore::GetInt(SoundManager::_SOUND_PP, 1) != 0;
+  for (const auto& owned : audioRoot->children()) {
+    engine::GameObject* child = owned.get();
+    if (std::find(sm->allaudioSources.begin(), sm->allaudioSources.end(), child) ==
+        sm->allaudioSources.end())
+      sm->allaudioSources.push_back(child);
+    child->setActive(on);
+  }
 }
 
 }  // namespace

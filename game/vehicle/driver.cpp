@@ -19,6 +19,9 @@ void blend(engine::Rig* rig, float target, float k) {
 
 Driver::Driver() {
   setHooks(kLate);
+  // Its 60 fps is the default the level manager's device rule overrules (30 on small devices):
+  // start before it.
+  setStartOrder(-1);
 }
 
 void Driver::Start() {

@@ -143,6 +143,7 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
+  if (isActiveAndEnabled()) resumeOnEnable_ = false;  // stopped on purpose, stays stopped
   mainStart_ = -1;
   oneShots_.clear();
   if (gBackend) gBackend->stop(*this);
@@ -168,11 +169,17 @@ bool AudioSource::isPlaying() const {
 }
 
 void AudioSource::OnEnable() {
-  if (playOnAwake) Play();
+  // Showing an object again restarts its behaviour: a loop that was sounding when it was hidden
+  // sounds again (the engine note after a pause).
+  bool resume = resumeOnEnable_;
+  resumeOnEnable_ = false;
+  if (playOnAwake || resume) Play();
 }
 
 void AudioSource::OnDisable() {
+  bool resume = loop && clip && mainStart_ >= 0;
   Stop();
+  resumeOnEnable_ = resume;
 }
 
 void AudioSource::OnDestroy() {

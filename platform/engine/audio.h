@@ -70,7 +70,8 @@ class AudioSource : public Component {
   float pitch() const { return pitch_; }
   void setPitch(float p);  // clamped to -3..3
 
-  // Plays `clip` from the start (stops what was playing on the source itself).
+  // Plays `clip` from the start (stops what was playing on the source itself). A looping clip
+  // that is playing when the source is hidden or disabled starts again when it is shown.
   void Play();
   void Stop();
   // Plays `c` over whatever is playing.
@@ -87,6 +88,7 @@ class AudioSource : public Component {
   double endOf(const AudioClip* c, double start) const;
   float volume_ = 1, pitch_ = 1;
   double mainStart_ = -1;
+  bool resumeOnEnable_ = false;  // a loop was playing when the source was hidden
   std::vector<std::pair<const AudioClip*, double>> oneShots_;
 };
 

@@ -102,6 +102,12 @@ class Component {
   void setHooks(std::uint8_t hooks) { hooks_ = hooks; }
   std::uint8_t hooks() const { return hooks_; }
 
+  // Start order: components waiting for their Start in the same pass start by ascending order,
+  // in registration order among equals (default 0). A component that sets a global value a
+  // scene manager may overrule (the frame-rate cap) starts early, so the manager's rule stands.
+  void setStartOrder(int order) { startOrder_ = order; }
+  int startOrder() const { return startOrder_; }
+
  private:
   friend class Engine;
   friend class GameObject;
@@ -116,6 +122,7 @@ class Component {
   bool registered_ = false;
   bool destroyNotified_ = false;  // OnDestroy has run
   std::uint8_t hooks_ = kAll;
+  int startOrder_ = 0;
   mutable std::shared_ptr<int> alive_;  // made on first lifeToken(), dropped on destroy
 };
 

@@ -403,7 +403,13 @@ double Engine::capDelta() const {
 }
 
 void Engine::runPendingStarts() {
-  // Start may enable further components; they join this pass.
+  // Those waiting now start by their start order; Start may enable further components, which
+  // join this pass after them.
+  if (pendingStart_.size() > 1)
+    std::stable_sort(pendingStart_.begin(), pendingStart_.end(),
+                     [](const Component* a, const Component* b) {
+                       return a->startOrder_ < b->startOrder_;
+                     });
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
     if (c->destroyed_ || c->started_) continue;

@@ -421,17 +421,48 @@ bool ScriptSession::sameValue(const Json& a, const Json& b) {
   return a == b;
 }
 
+std::string ScriptSession::exactNumber(double v) {
+  if (!std::isfinite(v)) return "null";
+  if (v == 0) return "0";  // no "-0"
+  char buf[64];
+  std::to_chars_result r;
+  // Most values are floats widened to double: the float's shortest text reads back the same.
+  auto f = static_cast<float>(v);
+  if (static_cast<double>(f) == v)
+    r = std::to_chars(buf, buf + sizeof buf, f);
+  else
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string ScriptSession::exactText(const Json& j) {
+  if (j.is_number_float()) return exactNumber(j.get<double>());
+  if (j.is_array()) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < j.size(); ++i) s += (i ? "," : "") + exactText(j[i]);
+    return s + "]";
+  }
+  if (j.is_object()) {
+    std::string s = "{";
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      s += (first ? "" : ",") + Json(it.key()).dump() + ":" + exactText(it.value());
+      first = false;
+    }
+    return s + "}";
+  }
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void ScriptSession::emit(const std::string& ref, const Json& j) {
-  auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
-  Json r = rounded(j);
-  std::string line = "{\"ref\":" + dump(Json(ref));
-  if (r.is_object()) {
-    for (auto it = r.begin(); it != r.end(); ++it) {
+  std::string line = "{\"ref\":" + exactText(Json(ref));
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
       if (it.key() == "ref") continue;
-      line += "," + dump(Json(it.key())) + ":" + dump(it.value());
+      line += "," + exactText(Json(it.key())) + ":" + exactText(it.value());
     }
   } else {
-    line += ",\"value\":" + dump(r);
+    line += ",\"value\":" + exactText(j);
   }
   out_ << line << "}\n";
 }

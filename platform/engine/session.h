@@ -108,7 +108,7 @@ class ScriptSession {
   [[noreturn]] void failExpectation(const std::string& message) const;
   // A message on the error stream, with the line number; the script goes on.
   void note(const std::string& message);
-  // Prints one line: `j` with "ref" first, floats rounded to 4 decimals.
+  // Prints one line: `j` with "ref" first; floats exactly (see exactNumber).
   void emit(const std::string& ref, const Json& j);
   // Runs `n` frames at the frame-rate cap (stops early when the game quits).
   void runFrames(long long n);
@@ -127,8 +127,14 @@ class ScriptSession {
   // A JSON value; a single bare word that is not JSON is taken as a string.
   Json parseValue(const std::string& text, const std::string& what) const;
 
-  // Same text for the same value: floats to 4 decimals, -0 as 0, non-finite as null.
+  // Floats to 4 decimals, -0 as 0, non-finite as null (what `expect` compares).
   static Json rounded(const Json& j);
+  // The shortest text that reads back to the same number: a double that holds a float reads
+  // back to that float ("1e-06" for 0.000001f), any other double to itself; -0 prints as 0 and
+  // non-finite values as null.
+  static std::string exactNumber(double v);
+  // JSON text of `j` with every float written by exactNumber.
+  static std::string exactText(const Json& j);
   // Numbers equal within 1e-4 (relative beyond 1), arrays and objects element by element.
   static bool sameValue(const Json& actual, const Json& expected);
 

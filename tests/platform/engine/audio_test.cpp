@@ -69,6 +69,49 @@ TEST_F(AudioModelTest, AHiddenSourceStopsAndPlaysNothing) {
   EXPECT_FALSE(s->isPlaying());  // showing again does not resume
 }
 
+// Showing an object again restarts its behaviour: a loop that sounded when its object (or a
+// parent, as the pause hides the vehicle's audio object) was hidden sounds again.
+struct ReshowCase {
+  const char* name;
+  bool loop;
+  bool stoppedFirst;  // Stop() before hiding
+  bool hideParent;
+  bool playingAfter;
+  friend void PrintTo(const ReshowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AudioReshow : public AudioModelTest, public ::testing::WithParamInterface<ReshowCase> {};
+
+TEST_P(AudioReshow, ALoopPlayingWhenHiddenRestartsWhenShown) {
+  const ReshowCase& k = GetParam();
+  engine::GameObject* root = engine_->createObject("Root");
+  auto* s = root->createChild("Engine")->addComponent<AudioSource>();
+  s->clip = engine::registerClip("test-loop", 0.5f);
+  s->loop = k.loop;
+  s->Play();
+  if (k.stoppedFirst) s->Stop();
+  engine::GameObject* hidden = k.hideParent ? root : &s->gameObject();
+  hidden->setActive(false);
+  runFor(1, 0.05);
+  EXPECT_FALSE(s->isPlaying());
+  hidden->setActive(true);
+  EXPECT_EQ(s->isPlaying(), k.playingAfter);
+  runFor(2, 0.05);
+  EXPECT_EQ(s->isPlaying(), k.playingAfter);
+  // Hidden and shown again a second time: the same.
+  hidden->setActive(false);
+  hidden->setActive(true);
+  EXPECT_EQ(s->isPlaying(), k.playingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioReshow,
+    ::testing::Values(ReshowCase{"LoopOwnObject", true, false, false, true},
+                      ReshowCase{"LoopUnderHiddenParent", true, false, true, true},
+                      ReshowCase{"LoopStoppedBeforeHiding", true, true, true, false},
+                      ReshowCase{"SingleClipIsNotResumed", false, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AudioModelTest, PlayingKeepsRealTimeWhileTheGameIsPaused) {
   AudioSource* s = source();
   s->Play();

@@ -279,6 +279,21 @@ TEST_F(LifecycleTest, StartWaitsUntilTheComponentIsFirstActive) {
                           "H.FixedUpdate", "D.FixedUpdate", "H.Update", "D.Update"));
 }
 
+// Components waiting for their first Start go by their start order, registration order among
+// equals: a component that sets a value the level's manager may overrule starts before it.
+TEST_F(LifecycleTest, StartOrderPutsLowerOrdersFirstAndKeepsRegistrationOrderAmongEquals) {
+  LifeRecorder* manager = spawn("Manager");
+  LifeRecorder* early = spawn("Early");
+  LifeRecorder* late = spawn("Late");
+  spawn("Plain");
+  early->setStartOrder(-1);
+  late->setStartOrder(5);
+  manager->setStartOrder(0);
+  frames(1);
+  EXPECT_THAT(only({"Start"}),
+              ElementsAre("Early.Start", "Manager.Start", "Plain.Start", "Late.Start"));
+}
+
 TEST_F(LifecycleTest, DisabledBeforeItsFirstFrameAndEnabledLaterStartsExactlyOnce) {
   LifeRecorder* r = spawn("R");
   r->setEnabled(false);

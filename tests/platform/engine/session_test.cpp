@@ -205,21 +205,20 @@ print scene
   EXPECT_THAT(r.err, HasSubstr("script:5: press /Canvas/Locked: not clicked"));
   EXPECT_THAT(r.err, HasSubstr("script:6: press /Canvas/Hidden/Inner: not clicked"));
   EXPECT_EQ(r.out,
-            "{\"ref\":\"/Canvas/Panel/Label\",\"euler\":[0.0,0.0,0.0],\"in_hierarchy\":true,"
-            "\"local_position\":[0.0,0.0,0.0],\"path\":\"/Canvas/Panel/Label\",\"position\":[0.0,"
-            "0.0,0.0],\"scale\":[1.0,1.0,1.0],\"shown\":true,\"text\":\"hello\"}\n"
+            "{\"ref\":\"/Canvas/Panel/Label\",\"euler\":[0,0,0],\"in_hierarchy\":true,"
+            "\"local_position\":[0,0,0],\"path\":\"/Canvas/Panel/Label\",\"position\":[0,0,0],\"scale\":[1,1,1],\"shown\":true,\"text\":\"hello\"}\n"
             "{\"ref\":\"SessionProbe.peer\",\"enabled\":true,\"hits\":0,\"path\":\"/"
             "Peer#SessionPeer\",\"type\":\"SessionPeer\"}\n"
-            "{\"ref\":\"SessionProbe.levels[1]\",\"euler\":[0.0,0.0,0.0],\"in_hierarchy\":true,"
-            "\"interactable\":false,\"local_position\":[0.0,0.0,0.0],\"path\":\"/Canvas/Locked\","
-            "\"position\":[0.0,0.0,0.0],\"scale\":[1.0,1.0,1.0],\"shown\":true}\n"
+            "{\"ref\":\"SessionProbe.levels[1]\",\"euler\":[0,0,0],\"in_hierarchy\":true,"
+            "\"interactable\":false,\"local_position\":[0,0,0],\"path\":\"/Canvas/Locked\","
+            "\"position\":[0,0,0],\"scale\":[1,1,1],\"shown\":true}\n"
             "{\"ref\":\"SessionProbe.scores[2]\",\"value\":8}\n"
-            "{\"ref\":\"SessionProbe.panel\",\"euler\":[0.0,0.0,0.0],\"in_hierarchy\":true,"
-            "\"local_position\":[0.0,0.0,0.0],\"path\":\"/Canvas/Panel\",\"position\":[0.0,0.0,"
-            "0.0],\"scale\":[1.0,1.0,1.0],\"shown\":true}\n"
+            "{\"ref\":\"SessionProbe.panel\",\"euler\":[0,0,0],\"in_hierarchy\":true,"
+            "\"local_position\":[0,0,0],\"path\":\"/Canvas/Panel\",\"position\":[0,0,0],\"scale\":[1,1,1],\"shown\":true}\n"
             // 1 frame for the scene, then 24 + 12 at 1/60 s.
             "{\"ref\":\"scene\",\"build_index\":0,\"frame\":37,\"frame_rate_cap\":-1,"
-            "\"game_time\":0.6167,\"real_time\":0.6167,\"shadows\":\"all\",\"time_scale\":1.0}\n");
+            "\"game_time\":0.6166666666666669,\"real_time\":0.6166666666666669,\"shadows\":\"all\","
+            "\"time_scale\":1}\n");
 }
 
 TEST_F(SessionTest, TheSameScriptGivesTheSameBytesEveryRun) {
@@ -235,11 +234,42 @@ print scene
   Result b = run(script);
   ASSERT_EQ(a.code, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
-  // Floats are rounded: 0.1f * 3 prints as 0.3, not 0.30000001192092896.
+  // Floats print as the shortest text that reads back to the same float: 0.1f * 3 prints as
+  // 0.3, not 0.30000001192092896; whole values print without a fraction.
   EXPECT_THAT(a.out, HasSubstr("\"speed\":0.3,"));
-  // Euler angles that come back through a quaternion are rounded too.
-  EXPECT_THAT(a.out, HasSubstr("\"euler\":[0.0,90.0,0.0]"));
+  EXPECT_THAT(a.out, HasSubstr("\"euler\":[0,90,0]"));
 }
+
+// Printed numbers read back to the same value: the shortest text of the float a double holds,
+// or of the double itself when it holds more than a float.
+struct NumberCase {
+  const char* name;
+  double value;
+  const char* text;
+  friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SessionNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(SessionNumbers, PrintAsTheShortestTextThatReadsBack) {
+  const NumberCase& k = GetParam();
+  EXPECT_EQ(ScriptSession::exactNumber(k.value), k.text);
+  EXPECT_EQ(ScriptSession::exactText(nlohmann::json::array({k.value})), std::string("[") + k.text + "]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SessionNumbers,
+    ::testing::Values(NumberCase{"PauseTimeScale", 0.000001f, "1e-06"},
+                      NumberCase{"WholeFloat", 30.0f, "30"},
+                      NumberCase{"FloatThird", 1.0f / 3.0f, "0.33333334"},
+                      NumberCase{"FloatSum", 0.1f * 3, "0.3"},
+                      NumberCase{"NegativeFloat", -2.5f, "-2.5"},
+                      NumberCase{"DoubleClock", 37.0 / 60.0, "0.6166666666666667"},
+                      NumberCase{"NegativeZero", -0.0, "0"},
+                      NumberCase{"NotANumber", NAN, "null"},
+                      NumberCase{"Infinite", -INFINITY, "null"},
+                      NumberCase{"HugeDouble", 1e300, "1e+300"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The frame length follows the frame-rate cap, and the cap the game sets during a wait.
 TEST_F(SessionTest, WaitRunsFramesAtTheFrameRateCap) {
@@ -254,7 +284,7 @@ print scene
 )");
   ASSERT_EQ(l.size(), 3u);
   EXPECT_THAT(l[0], HasSubstr("\"frame\":31,\"frame_rate_cap\":30"));
-  EXPECT_THAT(l[0], HasSubstr("\"real_time\":1.0167"));  // 1/60 of the scene frame + 1 s
+  EXPECT_THAT(l[0], HasSubstr("\"real_time\":1.0166666666666666,"));  // 1/60 of the scene frame + 1 s
   EXPECT_THAT(l[1], HasSubstr("\"frame\":34,"));
   EXPECT_THAT(l[2], HasSubstr("\"frame\":34,"));  // 0.01 s is less than half a frame
 }
@@ -294,7 +324,7 @@ print SessionProbe
   EXPECT_EQ(l[6], R"({"ref":"SessionProbe.label","value":"spaced   out"})");
   // A component prints its value fields (statics too) but not its references; -0 prints as 0.
   EXPECT_THAT(l[7], HasSubstr(R"("count":4,"enabled":true,"label":"spaced   out",)"));
-  EXPECT_THAT(l[7], HasSubstr(R"("sharedCount":7,"speed":0.0,)"));
+  EXPECT_THAT(l[7], HasSubstr(R"("sharedCount":7,"speed":0,)"));
   EXPECT_THAT(l[7], Not(HasSubstr("\"panel\"")));
 }
 
@@ -315,7 +345,7 @@ prefs clear
 print prefs
 )tts");
   ASSERT_EQ(l.size(), 4u);
-  EXPECT_THAT(l[0], HasSubstr(R"("dpi":0.0,"internet":true,"memory_mb":2048,)"));
+  EXPECT_THAT(l[0], HasSubstr(R"("dpi":0,"internet":true,"memory_mb":2048,)"));
   EXPECT_THAT(l[0], HasSubstr(R"("screen_height":480,"screen_width":800,"version":"1.3")"));
   EXPECT_EQ(l[1], R"({"ref":"prefs","Coins":120,"Level Unlocked":-5})");
   EXPECT_EQ(l[2], R"tts({"ref":"urls","urls":["https://example.com/a b?c=1&d=$(x)"]})tts");
