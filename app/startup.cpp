@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "platform/engine/data_dir.h"
@@ -13,6 +14,12 @@ bool openScript(const std::string& path, ScriptInput* in) {
     in->stream = &std::cin;
     in->name = "stdin";
     return true;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    // Opening a folder as a stream "succeeds" and reads nothing.
+    std::cerr << "tuktuk: cannot read script " << path << ": it is a folder\n";
+    return false;
   }
   in->file.open(path);
   if (!in->file) {

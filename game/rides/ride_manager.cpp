@@ -14,6 +14,7 @@
 #include "game/rides/vehicle_hooks.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/base/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
@@ -116,7 +117,7 @@ void RideManager::FixedUpdate() {
     FareSlider->setValue(currentValue);
   }
   if (FareSliderText)
-    FareSliderText->text = std::to_string(static_cast<int>(std::trunc(FareSlider->value())));
+    FareSliderText->text = std::to_string(engine::truncToInt(FareSlider->value()));
 }
 
 void RideManager::OfferPrice() {
@@ -134,7 +135,7 @@ void RideManager::OfferPrice() {
   const int n = static_cast<int>(passengers.size());
   a = 0;
   startSliderCaluclation = false;
-  PriceOffered = static_cast<int>(std::trunc(currentValue));
+  PriceOffered = engine::truncToInt(currentValue);
   if (Reward_CountUpText) {
     Reward_CountUpText->endValue = static_cast<float>(PriceOffered);
     Reward_CountUpText->StartCount();

@@ -10,6 +10,7 @@
 #include "game/rides/ride.h"
 #include "game/rides/ride_end_point.h"
 #include "game/rides/ride_manager.h"
+#include "platform/base/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene_file.h"
 
@@ -49,6 +50,9 @@ void checkRide(const std::string& file, const Ride& ride, std::vector<engine::Sc
   atLeast("end poses (RideEndCharacterPositions)", ride.RideEndCharacterPositions.size());
   atLeast("gate poses (children of PassengerGatePositionParent)",
           ride.PassengerGatePositionParent ? ride.PassengerGatePositionParent->childCount() : 0);
+  if (!(ride.MinFare >= 0 && ride.MaxFare <= kMaxFare))
+    fail("fares " + std::to_string(ride.MinFare) + ".." + std::to_string(ride.MaxFare) +
+         " are outside 0.." + std::to_string(static_cast<int>(kMaxFare)));
   if (!(ride.MinFare <= ride.MaxFare))
     fail("MinFare " + std::to_string(ride.MinFare) + " is above MaxFare " +
          std::to_string(ride.MaxFare));
@@ -109,7 +113,7 @@ void checkTables(const std::string& file, const LevelManager& lm, const char* la
     double sum = 0;
     for (const Ride* r : componentsBelow<Ride>(*parent)) sum += r->MaxFare;
     if (sum < targets[i])
-      fail(level + ": its rides pay at most " + std::to_string(static_cast<long long>(sum)) +
+      fail(level + ": its rides pay at most " + std::to_string(engine::truncToInt(sum)) +
            ", below the target " + std::to_string(targets[i]));
   }
 }

@@ -100,5 +100,13 @@ inline float clampf(float v, float lo, float hi) {
 inline float lerpf(float a, float b, float t) {
   return a + (b - a) * t;
 }
+// A number as an int, truncated towards zero; NaN reads 0 and values past the int range are
+// held at its ends (a plain cast of those is undefined behaviour).
+inline int truncToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
 
 }  // namespace engine

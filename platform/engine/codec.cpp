@@ -59,6 +59,8 @@ static float numberAt(const nlohmann::json& j, std::size_t i) {
   if (!j[i].is_number()) throw FieldError("element " + std::to_string(i) + " is not a number");
   double d = j[i].get<double>();
   if (!std::isfinite(d)) throw FieldError("element " + std::to_string(i) + " is not finite");
+  if (std::fabs(d) > std::numeric_limits<float>::max())
+    throw FieldError("element " + std::to_string(i) + " is out of range for a float");
   return static_cast<float>(d);
 }
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <new>
 
 #include "platform/base/log.h"
@@ -37,25 +38,6 @@ bool defaultWritableProbe(const std::string& path) {
 }
 
 PrefsDatabase::WritableProbe g_writableProbe = defaultWritableProbe;
-
-// Keys come from game code and tampered files alike; keep log lines on one line.
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 bool isContentError(int rc) {
   int primary = rc & 0xff;
@@ -150,12 +132,38 @@ bool moveAside(const std::string& path, std::string* movedTo, std::string* error
 
 }  // namespace
 
+// Keys and values come from game code and tampered files alike; keep log lines on one line
+// and of a sane length.
+std::string quotedForLog(const std::string& s, std::size_t limit) {
+  std::string out = "\"";
+  const std::size_t shown = std::min(s.size(), limit);
+  for (std::size_t i = 0; i < shown; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += "\"";
+  if (shown < s.size()) out += "... (" + std::to_string(s.size()) + " bytes in all)";
+  return out;
+}
+
 // Result of one try at opening a prefs file.
 struct PrefsOpenAttempt {
   std::unique_ptr<PrefsDatabase> db;
   // The file's content or the file itself cannot be read: moving it aside is the cure.
   bool unreadable = false;
   std::string why;
+  // Set when db is read-only: why it could not be opened for writing.
+  std::string whyReadOnly;
 };
 
 namespace {
@@ -212,7 +220,8 @@ bool PrefsDatabase::prepareStatements(bool haveTable, std::string* error) {
 
 struct PrefsOpener {
   // One attempt at a usable connection to path.
-  static PrefsOpenAttempt attempt(const std::string& path, bool writable, bool immutable);
+  enum class Mode { ReadWrite, ReadOnly, Immutable };
+  static PrefsOpenAttempt attempt(const std::string& path, Mode mode);
   // Everything short of SQLite: existence, readability, writability and the file header.
   static PrefsOpenAttempt attemptChecked(const std::string& path);
 };
@@ -258,11 +267,11 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openFile(const std::string& path,
   if (a.db) {
     rep.readOnly = a.db->readOnly();
     if (rep.readOnly) {
-      log::error("prefs: " + path +
-                 " is read-only: saved progress is loaded but nothing new will be saved");
+      log::error("prefs: " + path + " is open read-only (" + a.whyReadOnly +
+                 "): saved progress is loaded but nothing new will be saved");
       if (rep.notice.empty()) {
-        rep.notice =
-            "Your saved progress in " + path + " is read-only, so new progress will not be saved.";
+        rep.notice = "Your saved progress in " + path + " was loaded, but it cannot be saved (" +
+                     a.whyReadOnly + "), so new progress will not be kept.";
       }
     }
     return std::move(a.db);
@@ -272,6 +281,10 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openFile(const std::string& path,
   if (rep.movedAside) {
     rep.notice = "Your saved progress could not be read and was moved to " + rep.movedTo +
                  "; a new save could not be created, so progress will be lost when the game "
+                 "closes.";
+  } else if (pathExists(path)) {
+    rep.notice = "Your saved progress in " + path + " could not be loaded (" + a.why +
+                 "); it is left as it is, and progress made now will be lost when the game "
                  "closes.";
   } else {
     rep.notice =
@@ -303,26 +316,46 @@ PrefsOpenAttempt PrefsOpener::attemptChecked(const std::string& path) {
   if (!exists && !writable) {
     return {nullptr, false, "it does not exist and cannot be created (directory not writable)"};
   }
-  PrefsOpenAttempt a = attempt(path, writable, false);
-  if (!a.db && !writable && !a.unreadable) {
-    // A WAL database in a read-only directory cannot be read normally once its -shm is gone
-    // (SQLite would have to create it); reading it as immutable still works.
-    log::warning("prefs: " + path + " could not be read in place (" + a.why +
-                 "); reading it as a snapshot, ignoring any unsaved -wal content");
-    a = attempt(path, false, true);
+  std::string whyReadOnly = "the file or its folder is not writable";
+  if (writable) {
+    PrefsOpenAttempt a = attempt(path, Mode::ReadWrite);
+    if (a.db || a.unreadable || !exists) return a;
+    // A full disk (SQLite cannot make its -shm file), a file locked by another program...:
+    // the progress in the file is still there and is loaded read-only below.
+    whyReadOnly = a.why;
+    log::warning("prefs: " + path + " could not be opened for writing (" + a.why +
+                 "); reading it read-only");
   }
+  PrefsOpenAttempt a = attempt(path, Mode::ReadOnly);
+  if (!a.db && !a.unreadable) {
+    struct stat wal;
+    bool haveWal = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    if (!haveWal) {
+      log::warning("prefs: " + path + " could not be read in place (" + a.why +
+                   "); reading it as a snapshot (there is no -wal beside it)");
+      a = attempt(path, Mode::Immutable);
+    }
+  }
+  if (a.db) a.whyReadOnly = whyReadOnly;
   return a;
 }
 
-PrefsOpenAttempt PrefsOpener::attempt(const std::string& path, bool writable, bool immutable) {
+PrefsOpenAttempt PrefsOpener::attempt(const std::string& path, Mode mode) {
   PrefsOpenAttempt out;
   Connection c;
-  if (immutable) {
+  const bool writable = mode == Mode::ReadWrite;
+  if (mode == Mode::Immutable) {
     c = openConnection("file:" + uriEscaped(path) + "?immutable=1",
                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  } else if (mode == Mode::ReadOnly) {
+    // Read-only without creating anything beside the file: with no locking (unix-none) and
+    // exclusive locking mode, SQLite keeps the WAL index in memory instead of a -shm file, so
+    // a WAL save in a read-only folder or on a full disk is read with its -wal applied.
+    c = openConnection("file:" + uriEscaped(path) + "?mode=ro&vfs=unix-none",
+                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (c.rc == SQLITE_OK) c.rc = execScalar(c.db, "PRAGMA locking_mode=EXCLUSIVE", nullptr);
   } else {
-    c = openConnection(
-        path, writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
+    c = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   }
   auto failWith = [&](int rc) {
     out.unreadable = isContentError(rc);
@@ -403,11 +436,11 @@ std::optional<int32_t> PrefsDatabase::readValue(sqlite3_stmt* stmt, int column,
   } else {
     const unsigned char* text = sqlite3_column_text(stmt, column);
     problem = std::string("a non-integer value (") +
-              (text ? quoted(reinterpret_cast<const char*>(text)) : "NULL") + ")";
+              (text ? quotedForLog(reinterpret_cast<const char*>(text)) : "NULL") + ")";
   }
   if (std::find(warnedKeys_.begin(), warnedKeys_.end(), key) == warnedKeys_.end()) {
     warnedKeys_.push_back(key);
-    log::warning("prefs: " + quoted(key) + " in " + path_ + " holds " + problem +
+    log::warning("prefs: " + quotedForLog(key) + " in " + path_ + " holds " + problem +
                  "; treating it as absent");
   }
   return std::nullopt;
@@ -421,14 +454,14 @@ std::optional<int32_t> PrefsDatabase::get(const std::string& key) {
   if (rc == SQLITE_ROW) {
     value = readValue(get_, 0, key);
   } else if (rc != SQLITE_DONE) {
-    fail("prefs: could not read " + quoted(key) + " from " + path_ + ": " + sqlite3_errmsg(db_));
+    fail("prefs: could not read " + quotedForLog(key) + " from " + path_ + ": " + sqlite3_errmsg(db_));
   }
   sqlite3_reset(get_);
   sqlite3_clear_bindings(get_);
   return value;
 }
 
-bool PrefsDatabase::set(const std::string& key, int32_t value) {
+bool PrefsDatabase::set(const std::string& key, int32_t value, bool logFailure) {
   std::string reason;
   if (upsert_) {
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -444,8 +477,13 @@ bool PrefsDatabase::set(const std::string& key, int32_t value) {
   } else {
     reason = "the file is read-only";
   }
-  fail("prefs: could not save " + quoted(key) + " = " + std::to_string(value) + " to " + path_ +
-       ": " + reason);
+  std::string message = "prefs: could not save " + quotedForLog(key) + " = " +
+                        std::to_string(value) + " to " + path_ + ": " + reason;
+  if (logFailure) {
+    fail(std::move(message));
+  } else {
+    lastError_ = std::move(message);
+  }
   return false;
 }
 
@@ -488,10 +526,25 @@ std::unique_ptr<PrefsDatabase>& sessionStore() {
   static std::unique_ptr<PrefsDatabase> store;
   return store;
 }
+
+// Values the backend refused, newest per key, waiting to be written; they belong to the
+// installed backend and go when it changes.
+struct Unsaved {
+  std::map<std::string, int> values;
+  std::string reason;  // why the last write failed
+};
+Unsaved& unsaved() {
+  static Unsaved u;
+  return u;
+}
 }  // namespace
 
 void PreferenceStore::use(PrefsDatabase* db) {
   if (db && db == sessionStore().get()) return;
+  if (!unsaved().values.empty())
+    log::error("prefs: " + std::to_string(unsaved().values.size()) +
+               " value(s) were never saved and are dropped with the store");
+  unsaved() = Unsaved{};
   g_installed = db;
   sessionStore().reset();
 }
@@ -506,6 +559,7 @@ PrefsDatabase& PreferenceStore::backend() {
 }
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
+  if (auto it = unsaved().values.find(key); it != unsaved().values.end()) return it->second;
   return backend().get(key).value_or(defaultValue);
 }
 
@@ -513,16 +567,62 @@ int PreferenceStore::GetInt(const std::string& key) {
   return GetInt(key, 0);
 }
 
-void PreferenceStore::SetInt(const std::string& key, int value) {
-  backend().set(key, value);
+bool PreferenceStore::SetInt(const std::string& key, int value) {
+  Unsaved& u = unsaved();
+  // Older values first, so that the file never holds a newer value under an older one.
+  if (!u.values.empty()) RetryUnsaved();
+  if (u.values.empty()) {
+    if (backend().set(key, value)) return true;
+    u.reason = backend().lastError();
+    log::error("prefs: keeping unsaved values in memory and trying again");
+  }
+  u.values[key] = value;
+  return false;
+}
+
+std::size_t PreferenceStore::RetryUnsaved() {
+  Unsaved& u = unsaved();
+  if (u.values.empty()) return 0;
+  PrefsDatabase& db = backend();
+  for (auto it = u.values.begin(); it != u.values.end();) {
+    if (!db.set(it->first, it->second, /*logFailure=*/false)) {
+      u.reason = db.lastError();
+      break;
+    }
+    it = u.values.erase(it);
+  }
+  if (u.values.empty()) {
+    log::info("prefs: every unsaved value is now saved in " + db.path());
+    u.reason.clear();
+  }
+  return u.values.size();
+}
+
+std::size_t PreferenceStore::UnsavedCount() {
+  return unsaved().values.size();
+}
+
+std::string PreferenceStore::UnsavedNotice() {
+  const Unsaved& u = unsaved();
+  if (u.values.empty()) return "";
+  std::string n = std::to_string(u.values.size());
+  return "Progress could not be saved to " + backend().path() + " (" + n +
+         (u.values.size() == 1 ? " change" : " changes") +
+         " waiting; is the disk full or read-only?). The game keeps it and keeps trying.";
 }
 
 std::vector<std::pair<std::string, int>> PreferenceStore::All() {
-  return backend().all();
+  std::vector<std::pair<std::string, int>> out = backend().all();
+  const auto& pending = unsaved().values;
+  if (pending.empty()) return out;
+  std::map<std::string, int> merged(out.begin(), out.end());
+  for (const auto& [k, v] : pending) merged[k] = v;
+  return {merged.begin(), merged.end()};
 }
 
-void PreferenceStore::Clear() {
-  backend().clear();
+bool PreferenceStore::Clear() {
+  unsaved().values.clear();
+  return backend().clear();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // the game has written survives the process being killed right after.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,8 +42,9 @@ class PrefsDatabase {
 
   // Absent when the key was never written or the stored value is not a 32-bit int.
   std::optional<int32_t> get(const std::string& key);
-  // Committed before returning. On failure logs an error, keeps the old value and returns false.
-  bool set(const std::string& key, int32_t value);
+  // Committed before returning. On failure logs an error (unless told not to: retries), keeps
+  // the old value and returns false.
+  bool set(const std::string& key, int32_t value, bool logFailure = true);
   // Every valid entry, sorted by key (byte order).
   std::vector<std::pair<std::string, int32_t>> all();
   bool clear();
@@ -85,15 +87,28 @@ class PreferenceStore {
   static int GetInt(const std::string& key, int defaultValue);
   // An absent key reads 0.
   static int GetInt(const std::string& key);
-  // A failed write is logged by the backend; the game carries on.
-  static void SetInt(const std::string& key, int value);
+  // Writes at once. A write the backend refuses (a full disk, a read-only file) is kept in
+  // memory, read back by GetInt and All, and tried again by later writes and by
+  // RetryUnsaved; the game carries on. Returns whether the value reached the file.
+  static bool SetInt(const std::string& key, int value);
+  // Writes every value still waiting for the file. Returns how many still wait.
+  static std::size_t RetryUnsaved();
+  // How many values are not in the file yet, and one player-facing sentence about it (empty
+  // when everything is saved).
+  static std::size_t UnsavedCount();
+  static std::string UnsavedNotice();
 
   // Installs the backend (not owned; it must outlive its use). nullptr uninstalls it, and the
   // next use starts a fresh in-memory store.
   static void use(PrefsDatabase* db);
   static PrefsDatabase& backend();
   static std::vector<std::pair<std::string, int>> All();
-  static void Clear();
+  // Returns whether the file was emptied (values waiting in memory are dropped either way).
+  static bool Clear();
 };
+
+// A text quoted for a log line: escapes kept on one line, and past `limit` bytes cut short
+// with the full length stated, so a hostile value cannot make one line megabytes long.
+std::string quotedForLog(const std::string& s, std::size_t limit = 200);
 
 }  // namespace engine

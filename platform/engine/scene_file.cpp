@@ -48,6 +48,33 @@ std::string resolvePath(const std::string& path) {
   return contentRoot() + "/" + path;
 }
 
+// Where an include written in a content file points: relative to the content root and inside
+// it (no absolute paths, no way out through "..", nor through a link), or an error.
+bool resolveInclude(const std::string& path, std::string* abs, std::string* error) {
+  fs::path p(path);
+  if (path.empty() || p.is_absolute()) {
+    *error = "an include must be a path inside the content folder, not \"" + path + "\"";
+    return false;
+  }
+  fs::path norm = p.lexically_normal();
+  if (norm.empty() || *norm.begin() == "..") {
+    *error = "the include \"" + path + "\" leads out of the content folder";
+    return false;
+  }
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(contentRoot(), ec);
+  fs::path real = fs::weakly_canonical(fs::path(contentRoot()) / norm, ec);
+  if (!ec) {
+    fs::path rel = real.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") {
+      *error = "the include \"" + path + "\" leads out of the content folder (through a link)";
+      return false;
+    }
+  }
+  *abs = contentRoot() + "/" + norm.string();
+  return true;
+}
+
 // Line and column of a byte offset, for parse errors.
 std::string lineCol(const std::string& text, std::size_t byte) {
   std::size_t line = 1, col = 1;
@@ -88,7 +115,13 @@ class Builder : public RefResolver {
                        bool (*check)(Component*)) override;
   void* asset(const std::string& kind, const std::string& name) override;
 
-  std::vector<std::unique_ptr<Json>> docs;  // keeps parsed files alive for pending fields
+  std::vector<std::unique_ptr<Json>> docs;
+
+ private:
+  GameObject* findObject(const std::string& ref);
+  void requireUnique(const std::string& ref, GameObject* g, const GameObject* stopAt);
+
+ public:  // keeps parsed files alive for pending fields
 
  private:
   void error(const std::string& file, const std::string& jp, const std::string& msg) {
@@ -116,9 +149,19 @@ const std::vector<std::string> kObjectKeys = {"name",       "tag",      "layer",
 
 bool Builder::loadFile(const std::string& file, Json* out, const std::string& fromFile,
                        const std::string& fromPath) {
-  std::string err;
-  if (!parseJsonFile(resolvePath(file), out, &err)) {
-    error(fromFile.empty() ? file : fromFile, fromPath, err);
+  std::string err, errPath, abs;
+  if (!resolveInclude(file, &abs, &err)) {
+    error(fromFile, fromPath, err);
+    return false;
+  }
+  if (!parseJsonFile(abs, out, &err, &errPath)) {
+    // A refused key or value inside the included file is named there; a file that cannot be
+    // read at all is named at the include.
+    if (!errPath.empty()) {
+      error(file, errPath, err);
+    } else {
+      error(fromFile, fromPath, err);
+    }
     return false;
   }
   return true;
@@ -206,6 +249,7 @@ void Builder::addComponents(GameObject& obj, const Json& entry, const std::strin
       error(file, cp + "/type", "unknown component type \"" + type + "\"");
       continue;
     }
+
     Component* comp = obj.addComponentRaw(info->create());
     if (c.contains("enabled")) {
       if (c["enabled"].is_boolean()) {
@@ -330,7 +374,30 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& entry, const std::s
   return obj;
 }
 
+// A path reference reaches the first object of each name: one that has a namesake beside it
+// (or on the way to it) could be either, so the reference is refused.
+void Builder::requireUnique(const std::string& ref, GameObject* g, const GameObject* stopAt) {
+  for (GameObject* o = g; o && o != stopAt; o = o->parent()) {
+    int same = 0;
+    if (o->parent()) {
+      for (const auto& sib : o->parent()->children()) same += sib->name() == o->name();
+    } else {
+      for (const auto& r : out_.roots) same += r->name() == o->name();
+    }
+    if (same > 1)
+      throw FieldError("\"" + ref + "\" is ambiguous: " + std::to_string(same) +
+                       " objects are named \"" + o->name() + "\" at " + o->path());
+  }
+}
+
 GameObject* Builder::object(const std::string& ref) {
+  GameObject* g = findObject(ref);
+  const bool local = ref == "." || ref.rfind("./", 0) == 0;
+  requireUnique(ref, g, local ? currentLocalRoot_ : nullptr);
+  return g;
+}
+
+GameObject* Builder::findObject(const std::string& ref) {
   if (ref == "." || ref.rfind("./", 0) == 0) {
     if (!currentLocalRoot_) throw FieldError("\"" + ref + "\" has no file root to start from");
     GameObject* g =
@@ -358,9 +425,23 @@ Component* Builder::component(const std::string& ref, const std::string& wantTyp
                               bool (*check)(Component*)) {
   auto hash = ref.find('#');
   GameObject* obj = object(ref.substr(0, hash));
-  if (hash == std::string::npos) return componentForRef(*obj, ref, nullptr, wantType, check);
+  if (hash == std::string::npos) {
+    Component* c = componentForRef(*obj, ref, nullptr, wantType, check);
+    int same = 0;
+    for (const auto& have : obj->components()) same += !have->destroyed() && check(have.get());
+    if (same > 1)
+      throw FieldError("\"" + ref + "\" is ambiguous: " + obj->path() + " has " +
+                       std::to_string(same) + " " + wantType + " components");
+    return c;
+  }
   std::string type = ref.substr(hash + 1);
-  return componentForRef(*obj, ref, &type, wantType, check);
+  Component* c = componentForRef(*obj, ref, &type, wantType, check);
+  int same = 0;
+  for (const auto& have : obj->components()) same += !have->destroyed() && have->typeName() == type;
+  if (same > 1)
+    throw FieldError("\"" + ref + "\" is ambiguous: " + obj->path() + " has " +
+                     std::to_string(same) + " " + type + " components");
+  return c;
 }
 
 void* Builder::asset(const std::string& kind, const std::string& name) {
@@ -383,46 +464,190 @@ void Builder::resolveFields() {
 
 }  // namespace
 
-bool parseJsonText(const std::string& text, Json* out, std::string* error) {
-  bool tooDeep = false;
-  auto cb = [&](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMaxJsonDepth) {
-      tooDeep = true;
-      throw std::runtime_error("depth");
-    }
-    return true;
-  };
-  try {
-    *out = Json::parse(text, cb);
-    return true;
-  } catch (const Json::parse_error& e) {
-    if (error) *error = "JSON error at " + lineCol(text, e.byte) + ": " + e.what();
-  } catch (const std::exception& e) {
-    if (error)
-      *error = tooDeep ? "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
-                       : std::string("JSON error: ") + e.what();
+namespace {
+
+// Builds the document while it is read (nlohmann's SAX interface, one pass, no recursion):
+// refuses nesting past kMaxJsonDepth, texts past kMaxJsonTextBytes and a key repeated in
+// one object (a JSON reader would silently keep the last one), naming where.
+class CheckedJsonBuilder {
+ public:
+  explicit CheckedJsonBuilder(Json* root) : root_(root) {}
+
+  bool null() { return value(Json(nullptr)); }
+  bool boolean(bool v) { return value(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return value(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return value(Json(v)); }
+  bool number_float(Json::number_float_t v, const std::string&) { return value(Json(v)); }
+  bool string(std::string& v) {
+    if (!textFits(v, "text")) return false;
+    return value(Json(std::move(v)));
   }
+  bool binary(Json::binary_t&) { return fail("binary data is not JSON", false); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool key(std::string& k) {
+    if (!textFits(k, "key")) return false;
+    if (stack_.back()->contains(k)) {
+      keys_.back() = k;
+      return fail("the key \"" + k + "\" is given twice in one object", true);
+    }
+    keys_.back() = std::move(k);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
+    syntaxPosition_ = position;
+    message_ = e.what();
+    return false;
+  }
+
+  bool tooDeep = false;
+  std::size_t syntaxPosition_ = 0;  // byte offset of a syntax error, 0 when none
+  std::string message_;
+  std::string path_;  // where a non-syntax error is
+
+ private:
+  bool fail(std::string message, bool atKey) {
+    message_ = std::move(message);
+    path_ = currentPath(atKey);
+    return false;
+  }
+  bool textFits(const std::string& v, const char* what) {
+    if (v.size() <= kMaxJsonTextBytes) return true;
+    return fail(std::string("a ") + what + " of " + std::to_string(v.size()) +
+                    " bytes (the most is " + std::to_string(kMaxJsonTextBytes) + ")",
+                false);
+  }
+  // The JSON pointer of the value being read (atKey: the key just read in the top object).
+  std::string currentPath(bool atKey) const {
+    std::string p;
+    for (std::size_t i = 0; i < stack_.size(); ++i) {
+      const Json* c = stack_[i];
+      bool last = i + 1 == stack_.size();
+      if (c->is_array()) {
+        if (!last) p += "/" + std::to_string(c->size() - 1);
+        else if (!atKey) p += "/" + std::to_string(c->size());
+      } else if (!last || atKey || !keys_[i].empty()) {
+        p += "/" + keys_[i];
+      }
+    }
+    return p;
+  }
+  Json* place(Json&& v) {
+    if (stack_.empty()) {
+      *root_ = std::move(v);
+      return root_;
+    }
+    Json* top = stack_.back();
+    if (top->is_array()) {
+      top->push_back(std::move(v));
+      return &top->back();
+    }
+    Json& slot = (*top)[keys_.back()];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool value(Json&& v) {
+    place(std::move(v));
+    if (!keys_.empty() && stack_.back()->is_object()) keys_.back().clear();
+    return true;
+  }
+  bool open(Json&& container) {
+    if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+      tooDeep = true;
+      message_ = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      path_ = currentPath(false);
+      return false;
+    }
+    stack_.push_back(place(std::move(container)));
+    keys_.emplace_back();
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    keys_.pop_back();
+    if (!keys_.empty() && stack_.back()->is_object()) keys_.back().clear();
+    return true;
+  }
+
+  Json* root_;
+  std::vector<Json*> stack_;
+  std::vector<std::string> keys_;  // per open container: the key being filled (objects)
+};
+
+}  // namespace
+
+bool parseJsonText(const std::string& text, Json* out, std::string* error,
+                   std::string* errorPath) {
+  Json doc;
+  CheckedJsonBuilder b(&doc);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text, &b, Json::input_format_t::json, true, false);
+  } catch (const std::exception& e) {  // only running out of memory
+    b.message_ = e.what();
+  }
+  if (ok) {
+    *out = std::move(doc);
+    return true;
+  }
+  if (error) {
+    if (b.tooDeep) {
+      *error = b.message_;
+    } else if (b.syntaxPosition_ > 0) {
+      *error = "JSON error at " + lineCol(text, b.syntaxPosition_) + ": " + b.message_;
+    } else {
+      *error = "JSON error: " + b.message_;
+    }
+  }
+  if (errorPath) *errorPath = b.syntaxPosition_ > 0 ? "" : b.path_;
   return false;
 }
 
-bool parseJsonFile(const std::string& path, Json* out, std::string* error) {
+bool parseJsonFile(const std::string& path, Json* out, std::string* error,
+                   std::string* errorPath) {
+  if (errorPath) errorPath->clear();
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    if (error) *error = "cannot open \"" + path + "\"";
+    return false;
+  }
+  if (!fs::is_regular_file(st)) {
+    if (error) *error = "\"" + path + "\" is not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot open \"" + path + "\"";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseJsonText(ss.str(), out, error);
+  // Read at most one byte past the cap: a file that grows while being read is still bounded.
+  std::string text;
+  text.resize(kMaxContentFileBytes + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    if (error) *error = "cannot read \"" + path + "\"";
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxContentFileBytes) {
+    if (error)
+      *error = "\"" + path + "\" is larger than " + std::to_string(kMaxContentFileBytes) +
+               " bytes";
+    return false;
+  }
+  return parseJsonText(text, out, error, errorPath);
 }
 
 LoadedScene buildSceneFile(const std::string& path, Engine* engine) {
   LoadedScene out;
   Builder b(out, engine);
   auto doc = std::make_unique<Json>();
-  std::string err;
-  if (!parseJsonFile(resolvePath(path), doc.get(), &err)) {
-    out.errors.push_back({path, "", err});
+  std::string err, errPath;
+  if (!parseJsonFile(resolvePath(path), doc.get(), &err, &errPath)) {
+    out.errors.push_back({path, errPath, err});
     return out;
   }
   if (!doc->is_object() || (!doc->contains("objects") && !doc->contains("object"))) {
@@ -493,12 +718,31 @@ std::vector<SceneError> validateContent(const std::string& dir) {
     return errors;
   }
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec)) {
-    if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+  std::string root = fs::absolute(dir).lexically_normal().string();
+  // A folder that cannot be read is an error, named; the walk goes on past it, so every
+  // other file is still checked. An explicit stack: the tree's depth is not the stack's.
+  std::vector<fs::path> folders{dir};
+  while (!folders.empty()) {
+    fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    auto named = [&](const fs::path& p) {
+      std::error_code relEc;
+      std::string rel = fs::relative(p, root, relEc).string();
+      return rel.empty() || relEc ? p.string() : rel;
+    };
+    std::error_code walkEc;
+    fs::directory_iterator it(folder, walkEc);
+    for (; !walkEc && it != fs::directory_iterator(); it.increment(walkEc)) {
+      std::error_code typeEc;
+      if (it->is_directory(typeEc) && !it->is_symlink(typeEc)) {
+        folders.push_back(it->path());
+      } else if (it->path().extension() == ".json" && it->is_regular_file(typeEc)) {
+        files.push_back(it->path());
+      }
+    }
+    if (walkEc) errors.push_back({named(folder), "", "cannot read the folder (" + walkEc.message() + ")"});
   }
   std::sort(files.begin(), files.end());
-  std::string root = fs::absolute(dir).lexically_normal().string();
   std::string savedRoot = contentRoot();
   setContentRoot(root);
   for (const fs::path& f : files) {

@@ -41,9 +41,18 @@ constexpr int kMaxIncludeDepth = 16;
 // Objects built from one file, includes counted.
 constexpr int kMaxObjectsPerFile = 100000;
 
-// Parses JSON with the depth cap; on failure fills `error` with line and column.
-bool parseJsonFile(const std::string& path, nlohmann::json* out, std::string* error);
-bool parseJsonText(const std::string& text, nlohmann::json* out, std::string* error);
+// A content file larger than this is refused unread, and so is a text or key in it longer
+// than kMaxJsonTextBytes.
+constexpr std::size_t kMaxContentFileBytes = 32u << 20;
+constexpr std::size_t kMaxJsonTextBytes = 1u << 20;
+
+// Parses JSON in one pass, refusing nesting past kMaxJsonDepth, over-long texts and a key
+// given twice in one object. On failure fills `error` (with line and column for a syntax
+// error) and `errorPath` (the JSON path of a refused value or key; empty for syntax errors).
+bool parseJsonFile(const std::string& path, nlohmann::json* out, std::string* error,
+                   std::string* errorPath = nullptr);
+bool parseJsonText(const std::string& text, nlohmann::json* out, std::string* error,
+                   std::string* errorPath = nullptr);
 
 struct LoadedScene {
   std::vector<std::unique_ptr<GameObject>> roots;

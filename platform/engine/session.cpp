@@ -33,6 +33,35 @@ std::vector<std::function<void(ScriptSession&)>>& extensions() {
   return e;
 }
 
+// A script line longer than this is refused (an endless line, /dev/zero, must not fill memory).
+constexpr std::size_t kMaxLineBytes = 1 << 20;
+
+enum class LineRead { Line, End, TooLong, Failed };
+
+// std::getline with a length limit: stops reading at kMaxLineBytes.
+LineRead readLine(std::istream& in, std::string& out) {
+  out.clear();
+  std::streambuf* sb = in.rdbuf();
+  if (!in.good() || !sb) return in.bad() ? LineRead::Failed : LineRead::End;
+  using Traits = std::char_traits<char>;
+  for (;;) {
+    Traits::int_type c;
+    try {
+      c = sb->sbumpc();
+    } catch (...) {
+      in.setstate(std::ios::badbit);
+      return LineRead::Failed;
+    }
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      in.setstate(std::ios::eofbit);
+      return out.empty() ? LineRead::End : LineRead::Line;
+    }
+    if (Traits::to_char_type(c) == '\n') return LineRead::Line;
+    if (out.size() >= kMaxLineBytes) return LineRead::TooLong;
+    out += Traits::to_char_type(c);
+  }
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -273,8 +302,18 @@ int ScriptSession::run(std::istream& script, const std::string& name) {
   quit_ = false;
   Device::clearQuitRequest();  // a quit from an earlier session is not this one's
   std::string raw;
-  while (std::getline(script, raw)) {
+  for (;;) {
+    LineRead got = readLine(script, raw);
+    if (got == LineRead::End) break;
     ++lineNo_;
+    if (got == LineRead::TooLong) {
+      note("the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; stopping");
+      return kBadLine;
+    }
+    if (got == LineRead::Failed) {
+      note("the script could not be read any further");
+      return kBadLine;
+    }
     if (lineNo_ == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // editors' BOM
     std::string splitError;
     ScriptLine line = splitLine(lineNo_, raw, &splitError);
@@ -297,7 +336,7 @@ int ScriptSession::run(std::istream& script, const std::string& name) {
     if (Device::quitRequested()) quit_ = true;  // also when a call or a press asked for it
     if (quit_) {
       int skipped = 0;
-      while (std::getline(script, raw)) {
+      for (LineRead rest; (rest = readLine(script, raw)) == LineRead::Line;) {
         std::string ignored;
         if (!splitLine(0, raw, &ignored).words.empty()) ++skipped;
       }
@@ -323,6 +362,9 @@ void ScriptSession::runFrames(long long n) {
     double dt = engine_.capDelta();
     for (auto& h : frameHooks_) h(dt);
     engine_.frame(dt);
+    // Values a full disk refused are tried again about once a second of play.
+    if (PreferenceStore::UnsavedCount() > 0 && engine_.time().frameCount() % 60 == 0)
+      PreferenceStore::RetryUnsaved();
     if (Device::quitRequested()) quit_ = true;
   }
 }
@@ -648,7 +690,8 @@ void ScriptSession::installBuiltins() {
   addCommand("prefs", [](ScriptSession& s, const ScriptLine& l) {
     if (l.words.size() >= 2 && l.words[1] == "clear") {
       wantWords(s, l, 2, 2, "prefs clear");
-      PreferenceStore::Clear();
+      if (!PreferenceStore::Clear())
+        s.bad("prefs clear: " + PreferenceStore::backend().lastError());
       return;
     }
     if (l.words.size() >= 2 && l.words[1] == "set") {
@@ -656,7 +699,9 @@ void ScriptSession::installBuiltins() {
       std::string key = unquote(s, l.words[2], "the key");
       if (key.empty()) s.bad("the key must not be empty");
       int v = static_cast<int>(s.parseInt(l.words[3], "the value", INT_MIN, INT_MAX));
-      PreferenceStore::SetInt(key, v);
+      if (!PreferenceStore::SetInt(key, v))
+        s.bad("prefs set: the value is kept for this session but was not saved: " +
+              PreferenceStore::backend().lastError());
       return;
     }
     s.bad("usage: prefs set KEY VALUE | prefs clear");
@@ -779,7 +824,8 @@ void ScriptSession::installBuiltins() {
                         want.dump(-1, ' ', false, Json::error_handler_t::replace));
   });
 
-  addPrintHook("scene", [](ScriptSession& s, const ScriptLine&) {
+  addPrintHook("scene", [](ScriptSession& s, const ScriptLine& l) {
+    wantWords(s, l, 2, 2, "print scene");
     Engine& e = s.engine();
     Json j = Json::object();
     j["build_index"] = e.activeSceneIndex();
@@ -792,19 +838,22 @@ void ScriptSession::installBuiltins() {
     return j;
   });
 
-  addPrintHook("prefs", [](ScriptSession&, const ScriptLine&) {
+  addPrintHook("prefs", [](ScriptSession& s, const ScriptLine& l) {
+    wantWords(s, l, 2, 2, "print prefs");
     Json j = Json::object();
     for (auto& [k, v] : PreferenceStore::All()) j[k] = v;
     return j;
   });
 
-  addPrintHook("urls", [](ScriptSession&, const ScriptLine&) {
+  addPrintHook("urls", [](ScriptSession& s, const ScriptLine& l) {
+    wantWords(s, l, 2, 2, "print urls");
     Json j = Json::object();
     j["urls"] = Device::recordedUrls();
     return j;
   });
 
-  addPrintHook("device", [](ScriptSession&, const ScriptLine&) {
+  addPrintHook("device", [](ScriptSession& s, const ScriptLine& l) {
+    wantWords(s, l, 2, 2, "print device");
     Json j = Json::object();
     j["memory_mb"] = Device::systemMemoryMB();
     j["internet"] = Device::internetReachable();

@@ -242,7 +242,10 @@ TEST_F(ContentRulesTest, BrokenRidesAreEachReported) {
         levelJson(rideJson("FewPoses", 3, 2, 3, "") + "," + rideJson("FewGates", 2, 2, 1, "") +
                   "," + rideJson("Fares", 1, 1, 1, R"(, "MinFare": 90, "MaxFare": 40)") + "," +
                   rideJson("Quick", 1, 1, 1, R"(, "TimeForRide": 5)") + "," +
-                  rideJson("Slow", 1, 1, 1, R"(, "TimeForRide": 501)")));
+                  rideJson("Slow", 1, 1, 1, R"(, "TimeForRide": 501)") + "," +
+                  rideJson("IntMaxFares", 1, 1, 1,
+                           R"(, "MinFare": 2147483647, "MaxFare": 2147483647)") + "," +
+                  rideJson("NegativeFare", 1, 1, 1, R"(, "MinFare": -5, "MaxFare": 10)")));
   std::vector<engine::SceneError> errors = engine::validateContent(dir.string());
   std::string all = errorsText(errors);
   auto reported = [&](const std::string& ride, const std::string& what) {
@@ -258,6 +261,8 @@ TEST_F(ContentRulesTest, BrokenRidesAreEachReported) {
   EXPECT_TRUE(reported("Fares", "MinFare 90")) << all;
   EXPECT_TRUE(reported("Quick", "TimeForRide 5")) << all;
   EXPECT_TRUE(reported("Slow", "TimeForRide 501")) << all;
+  EXPECT_TRUE(reported("IntMaxFares", "outside 0..1000000")) << all;
+  EXPECT_TRUE(reported("NegativeFare", "outside 0..1000000")) << all;
   for (const auto& e : errors) EXPECT_NE(e.file, "levels/good.json") << e.text();
 }
 

@@ -168,6 +168,35 @@ TEST_F(RideFlowTest, OfferFixesTheTruncatedFare) {
   EXPECT_FLOAT_EQ(rm->Reward_CountUpText->endValue, 57);
 }
 
+// Fares at and past the int range: the offer and the slider's text are held at the range's
+// ends, never wrapped round to a negative payment (nor undefined behaviour).
+struct ExtremeFare {
+  const char* name;
+  float fare;
+  int offered;
+};
+void PrintTo(const ExtremeFare& c, std::ostream* os) {
+  *os << c.name;
+}
+class ExtremeFareTest : public RideFlowTest, public ::testing::WithParamInterface<ExtremeFare> {};
+
+TEST_P(ExtremeFareTest, OfferIsHeldInsideTheIntRange) {
+  const ExtremeFare& c = GetParam();
+  startAtPickup(game_testing::RideShape{1, -1, -1, -1, c.fare, c.fare});
+  runFor(0.1);
+  rm->OfferPrice();
+  EXPECT_EQ(rm->PriceOffered, c.offered);
+  EXPECT_EQ(rm->FareSliderText->text, std::to_string(c.offered));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fares, ExtremeFareTest,
+    ::testing::Values(ExtremeFare{"IntMax", 2147483647.0f, 2147483647},
+                      ExtremeFare{"Float1e30", 1e30f, 2147483647},
+                      ExtremeFare{"NegativeFloat1e30", -1e30f, -2147483647 - 1},
+                      ExtremeFare{"LargestExactFloat", 16777216.0f, 16777216}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RideFlowTest, TimeModeCountdownStartsAfterBoardingAndFailsOnce) {
   PreferenceStore::SetInt("Mode", 2);
   startAtPickup();

@@ -429,10 +429,13 @@ TEST_F(PrefsFileTest, ReadOnlyFileLoadsButRefusesWritesAndKeepsOldValues) {
   EXPECT_FALSE(db->clear());
   EXPECT_EQ(db->get("Coins"), 42);
 
-  // The facade over a read-only store keeps working for reads.
+  // The facade over a read-only store keeps working: the refused write is kept for the
+  // session (the game goes on with it) and the file keeps its old value.
   PreferenceStore::use(db.get());
-  PreferenceStore::SetInt("Coins", 44);
-  EXPECT_EQ(PreferenceStore::GetInt("Coins"), 42);
+  EXPECT_FALSE(PreferenceStore::SetInt("Coins", 44));
+  EXPECT_EQ(PreferenceStore::GetInt("Coins"), 44);
+  EXPECT_EQ(PreferenceStore::UnsavedCount(), 1u);
+  EXPECT_EQ(db->get("Coins"), 42);
   PreferenceStore::use(nullptr);
   db.reset();
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -405,6 +406,10 @@ TEST_F(SessionTest, ABadLineStopsWithExitCode2AndItsLineNumber) {
       {"device memory lots", "the memory must be a whole number"},
       {"device fly", "usage: device memory MB"},
       {"print", "usage: print REF"},
+      {"print scene garbage more words", "usage: print scene"},
+      {"print prefs x", "usage: print prefs"},
+      {"print urls x", "usage: print urls"},
+      {"print device x", "usage: print device"},
       {"print /Nowhere", "no object at \"/Nowhere\""},
       {"print /Manager#Text", "no Text on \"/Manager\""},
       {"print NoSuchType", "no component type \"NoSuchType\""},
@@ -636,6 +641,8 @@ TEST_F(RunnerTest, ExitCodesTellWhatWentWrong) {
            {h + " --script '" + dir_ + "/fails.tts'", 1, "fails.tts:2: expectation failed"},
            {h + " --script '" + dir_ + "/bad.tts'", 2, "bad.tts:3: unknown command"},
            {h + " --script '" + dir_ + "/missing.tts'", 2, "cannot read script"},
+           {h + " --script '" + dir_ + "'", 2, "it is a folder"},
+           {h + " --script /dev/zero", 2, "/dev/zero:1: the line is longer than 1048576 bytes"},
            {"--headless", 2, "--headless needs --script"},
            {"--bogus", 2, "unknown option \"--bogus\""},
            {"--headless --seed x --script -", 2, "--seed needs a whole number"},
@@ -650,6 +657,31 @@ TEST_F(RunnerTest, ExitCodesTellWhatWentWrong) {
   Run help = tuktuk("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_THAT(help.out, HasSubstr("--headless"));
+}
+
+TEST_F(RunnerTest, AnEndlessLineOnStdinStopsTheRunWithItsLineNumber) {
+  Run r = tuktuk(headless("data") + " --script -",
+                 "print scene\n\n" + std::string((1u << 20) + 10, 'x'));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, HasSubstr("stdin:3: the line is longer than"));
+  EXPECT_THAT(r.out, HasSubstr("\"build_index\""));
+}
+
+// Root reads every folder whatever its mode, so as root the check runs as "nobody".
+TEST_F(RunnerTest, ValidateNamesAFolderItCannotRead) {
+  fs::create_directories(dir_ + "/content/levels/locked");
+  write("content/levels/locked/a.json", R"({"object": {"name": "A"}})");
+  ASSERT_EQ(::chmod((dir_ + "/content/levels/locked").c_str(), 0), 0);
+  std::string prefix;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  }
+  Run r = tuktuk("--validate '" + dir_ + "/content'", "", prefix);
+  ::chmod((dir_ + "/content/levels/locked").c_str(), 0755);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("levels/locked: cannot read the folder"));
 }
 
 TEST_F(RunnerTest, ValidateListsEveryErrorOfEveryFile) {
