@@ -39,8 +39,14 @@ bool SaveSession::open(const std::string& dataDirOption) {
   dataDir_ = dataDirOption.empty() ? engine::defaultDataDir() : dataDirOption;
   std::string err;
   if (!engine::ensureDir(dataDir_, &err)) {
-    std::cerr << "tuktuk: " << err << "\n";
-    return false;
+    // The game still starts: progress is kept for this session only, and the player is told.
+    report_ = engine::OpenReport{};
+    report_.notice = "Your progress cannot be saved: " + err +
+                     ", so it will be lost when the game closes.";
+    engine::log::warning(report_.notice);
+    prefs_ = engine::PrefsDatabase::openInMemory();
+    engine::PreferenceStore::use(prefs_.get());
+    return true;
   }
   if (!engine::log::openFile(dataDir_ + "/tuktuk.log"))
     engine::log::warning("cannot write the log file in " + dataDir_ + "; logging to stderr only");

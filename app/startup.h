@@ -32,8 +32,8 @@ class SaveSession {
   SaveSession(const SaveSession&) = delete;
   SaveSession& operator=(const SaveSession&) = delete;
 
-  // `dataDirOption` empty: the default data dir. Says why on stderr and returns false when the
-  // dir cannot be made. A save that cannot be read is moved aside (see report().notice).
+  // `dataDirOption` empty: the default data dir. A dir that cannot be made leaves a store for
+  // this session only, and a save that cannot be read is moved aside (see report().notice).
   bool open(const std::string& dataDirOption);
   // Stops using the store (a run that falls back to another mode opens its own).
   void close();

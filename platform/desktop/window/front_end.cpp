@@ -13,6 +13,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/focus.h"
+#include "platform/engine/prefs.h"
 #include "platform/base/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"
@@ -523,6 +524,29 @@ bool FrontEnd::screenshot(const std::string& file, std::string* error) {
 void FrontEnd::advanceVisuals(float gameDt) {
   scene_.updateParticles(engine_, gameDt);
   if (audio_) audio_->update();
+  updateSaveNotice();
+}
+
+// While progress waits in memory for a full or read-only disk, the player sees it, and the
+// save is tried again about once a second.
+void FrontEnd::updateSaveNotice() {
+  if (engine::PreferenceStore::UnsavedCount() == 0) {
+    if (!unsavedShown_.empty() && notice_ == unsavedShown_) noticeUntil_ = 0;
+    unsavedShown_.clear();
+    return;
+  }
+  const double now = engine_.time().realtimeSinceStartup();
+  if (now >= nextSaveRetry_) {
+    nextSaveRetry_ = now + 1;
+    if (engine::PreferenceStore::RetryUnsaved() == 0) return updateSaveNotice();
+  }
+  std::string text = engine::PreferenceStore::UnsavedNotice();
+  if (text != unsavedShown_) {
+    unsavedShown_ = text;
+    notice_ = text;
+    noticeUntil_ = now + 1e9;  // until saved again, or a click closes it
+    engine::log::warning("shown to the player: " + notice_);
+  }
 }
 
 // --- Loops ------------------------------------------------------------------------------

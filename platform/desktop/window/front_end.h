@@ -123,6 +123,7 @@ class FrontEnd {
   void drawNotice(int width, int height);
   engine::Rect noticeRect(int width, int height) const;
   void advanceVisuals(float gameDt);
+  void updateSaveNotice();
 
   engine::Engine& engine_;
   Window& window_;
@@ -139,6 +140,8 @@ class FrontEnd {
   std::vector<SDL_GameController*> pads_;
   std::string notice_;
   double noticeUntil_ = 0;
+  std::string unsavedShown_;  // the unsaved-progress notice last shown
+  double nextSaveRetry_ = 0;
   bool drivingWasShown_ = false;
   engine::FocusNavigator focus_;
   bool keyNavigation_ = false;

@@ -1,0 +1,226 @@
+// A disk that fills up under the save: SQLite's own file layer is wrapped so that, on demand,
+// every write, truncate and shared-memory map fails with SQLITE_FULL, as on a full disk.
+// Nothing saved before is lost, refused values stay in play and are written once there is room
+// again, and a save that cannot be opened for writing is still loaded.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/log.h"
+#include "platform/engine/prefs.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// --- A file layer whose disk can fill up ---------------------------------------------------
+
+bool gDiskFull = false;
+sqlite3_vfs* gReal = nullptr;
+sqlite3_vfs gFullVfs;
+
+struct FullFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+};
+sqlite3_io_methods gMethods;
+
+sqlite3_file* realOf(sqlite3_file* f) {
+  return reinterpret_cast<FullFile*>(f)->real;
+}
+
+int fullClose(sqlite3_file* f) {
+  sqlite3_file* r = realOf(f);
+  int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+  std::free(r);
+  return rc;
+}
+int fullRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
+  return realOf(f)->pMethods->xRead(realOf(f), buf, n, at);
+}
+int fullWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 at) {
+  if (gDiskFull) return SQLITE_FULL;
+  return realOf(f)->pMethods->xWrite(realOf(f), buf, n, at);
+}
+int fullTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (gDiskFull) return SQLITE_FULL;
+  return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int fullSync(sqlite3_file* f, int flags) {
+  return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int fullSize(sqlite3_file* f, sqlite3_int64* size) {
+  return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+int fullLock(sqlite3_file* f, int level) {
+  return realOf(f)->pMethods->xLock(realOf(f), level);
+}
+int fullUnlock(sqlite3_file* f, int level) {
+  return realOf(f)->pMethods->xUnlock(realOf(f), level);
+}
+int fullCheckLock(sqlite3_file* f, int* out) {
+  return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int fullControl(sqlite3_file* f, int op, void* arg) {
+  return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int fullSector(sqlite3_file* f) {
+  return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+int fullDevice(sqlite3_file* f) {
+  return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+// A full disk cannot give the -shm file its pages.
+int fullShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+  if (gDiskFull) return SQLITE_FULL;
+  return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
+}
+int fullShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void fullShmBarrier(sqlite3_file* f) {
+  realOf(f)->pMethods->xShmBarrier(realOf(f));
+}
+int fullShmUnmap(sqlite3_file* f, int deleteFlag) {
+  return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag);
+}
+
+int fullOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* ff = reinterpret_cast<FullFile*>(file);
+  ff->base.pMethods = nullptr;
+  ff->real = static_cast<sqlite3_file*>(std::calloc(1, static_cast<size_t>(gReal->szOsFile)));
+  if (gDiskFull && (flags & SQLITE_OPEN_CREATE) && name && ::access(name, F_OK) != 0) {
+    std::free(ff->real);
+    return SQLITE_CANTOPEN;  // no room for a new file
+  }
+  int rc = gReal->xOpen(gReal, name, ff->real, flags, outFlags);
+  if (rc != SQLITE_OK) {
+    if (ff->real->pMethods) ff->real->pMethods->xClose(ff->real);
+    std::free(ff->real);
+    return rc;
+  }
+  gMethods = *ff->real->pMethods;
+  gMethods.iVersion = std::min(gMethods.iVersion, 2);
+  gMethods.xClose = fullClose;
+  gMethods.xRead = fullRead;
+  gMethods.xWrite = fullWrite;
+  gMethods.xTruncate = fullTruncate;
+  gMethods.xSync = fullSync;
+  gMethods.xFileSize = fullSize;
+  gMethods.xLock = fullLock;
+  gMethods.xUnlock = fullUnlock;
+  gMethods.xCheckReservedLock = fullCheckLock;
+  gMethods.xFileControl = fullControl;
+  gMethods.xSectorSize = fullSector;
+  gMethods.xDeviceCharacteristics = fullDevice;
+  gMethods.xShmMap = fullShmMap;
+  gMethods.xShmLock = fullShmLock;
+  gMethods.xShmBarrier = fullShmBarrier;
+  gMethods.xShmUnmap = fullShmUnmap;
+  ff->base.pMethods = &gMethods;
+  return SQLITE_OK;
+}
+
+class FullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/prefs_full.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/prefs.sqlite";
+    log::setStderrEnabled(false);
+    gReal = sqlite3_vfs_find("unix");
+    ASSERT_NE(gReal, nullptr);
+    gFullVfs = *gReal;
+    gFullVfs.zName = "full-disk";
+    gFullVfs.szOsFile = static_cast<int>(sizeof(FullFile));
+    gFullVfs.xOpen = fullOpen;
+    gFullVfs.pNext = nullptr;
+    ASSERT_EQ(sqlite3_vfs_register(&gFullVfs, 1), SQLITE_OK);
+    gDiskFull = false;
+  }
+  void TearDown() override {
+    PreferenceStore::use(nullptr);
+    gDiskFull = false;
+    sqlite3_vfs_unregister(&gFullVfs);
+    sqlite3_vfs_register(gReal, 1);
+    log::setStderrEnabled(true);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string dir_, file_;
+};
+
+TEST_F(FullDiskTest, RefusedWritesStayInPlayAndAreSavedOnceThereIsRoom) {
+  OpenReport report;
+  auto db = PrefsDatabase::openFile(file_, &report);
+  ASSERT_FALSE(report.readOnly) << report.notice;
+  PreferenceStore::use(db.get());
+  ASSERT_TRUE(PreferenceStore::SetInt("Coins", 100));
+  EXPECT_EQ(PreferenceStore::UnsavedNotice(), "");
+
+  gDiskFull = true;
+  EXPECT_FALSE(PreferenceStore::SetInt("Coins", 250));
+  EXPECT_FALSE(PreferenceStore::SetInt("UnlockedLevels", 2));
+  // The game goes on with what it earned; the player is told, naming the file.
+  EXPECT_EQ(PreferenceStore::GetInt("Coins", 0), 250);
+  EXPECT_EQ(PreferenceStore::GetInt("UnlockedLevels", 1), 2);
+  EXPECT_EQ(PreferenceStore::UnsavedCount(), 2u);
+  EXPECT_THAT(PreferenceStore::UnsavedNotice(), HasSubstr(file_));
+  EXPECT_THAT(PreferenceStore::All(),
+              ::testing::ElementsAre(::testing::Pair("Coins", 250),
+                                     ::testing::Pair("UnlockedLevels", 2)));
+  EXPECT_EQ(db->get("Coins"), 100) << "what was saved before stays";
+  EXPECT_EQ(PreferenceStore::RetryUnsaved(), 2u);
+
+  gDiskFull = false;
+  EXPECT_EQ(PreferenceStore::RetryUnsaved(), 0u);
+  EXPECT_EQ(PreferenceStore::UnsavedNotice(), "");
+  PreferenceStore::use(nullptr);
+  db.reset();
+
+  auto again = PrefsDatabase::openFile(file_, &report);
+  EXPECT_EQ(again->get("Coins"), 250);
+  EXPECT_EQ(again->get("UnlockedLevels"), 2);
+}
+
+TEST_F(FullDiskTest, AWriteAfterRoomIsBackSavesTheOlderRefusedOnesFirst) {
+  auto db = PrefsDatabase::openFile(file_, nullptr);
+  PreferenceStore::use(db.get());
+  gDiskFull = true;
+  EXPECT_FALSE(PreferenceStore::SetInt("Coins", 7));
+  gDiskFull = false;
+  EXPECT_TRUE(PreferenceStore::SetInt("Mode", 2));
+  EXPECT_EQ(PreferenceStore::UnsavedCount(), 0u);
+  EXPECT_EQ(db->get("Coins"), 7);
+  EXPECT_EQ(db->get("Mode"), 2);
+}
+
+TEST_F(FullDiskTest, AReadableSaveIsLoadedReadOnlyWhenItCannotBeOpenedForWriting) {
+  {
+    auto db = PrefsDatabase::openFile(file_, nullptr);
+    ASSERT_TRUE(db->set("Coins", 4200));
+    ASSERT_TRUE(db->set("UnlockedLevels", 9));
+  }
+  ASSERT_FALSE(fs::exists(file_ + "-shm"));
+  gDiskFull = true;
+  OpenReport report;
+  auto db = PrefsDatabase::openFile(file_, &report);
+  EXPECT_TRUE(report.readOnly);
+  EXPECT_FALSE(report.movedAside);
+  EXPECT_EQ(db->get("Coins"), 4200);
+  EXPECT_EQ(db->get("UnlockedLevels"), 9);
+  EXPECT_THAT(report.notice, HasSubstr("was loaded, but it cannot be saved"));
+  EXPECT_THAT(report.notice, HasSubstr(file_));
+  EXPECT_TRUE(fs::exists(file_));
+}
+
+}  // namespace
+}  // namespace engine
