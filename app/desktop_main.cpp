@@ -82,6 +82,7 @@ int runDesktop(const Options& opts) {
     desktop::WindowOptions wo;
     wo.dataDir = dataDir;
     wo.vsync = vsyncWanted() && !script;
+    wo.iconFile = engine::contentRoot() + "/icons/tuktuk-town-128.png";
     if (!window.open(wo, &err)) {
       std::cerr << "tuktuk: " << err << "\n";
       save.close();

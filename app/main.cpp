@@ -1,5 +1,6 @@
 // tuktuk: the game, and the headless runner that QA scripts and the end-to-end tests drive.
-#include <filesystem>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,7 +9,38 @@
 #ifdef TT_HAVE_DESKTOP
 #include "app/desktop_main.h"
 #endif
+#include "app/build_info.h"
+#include "game/core/scenes.h"
 #include "platform/engine/assets.h"
+#include "platform/engine/content_root.h"
+
+namespace {
+
+// Where the content may be, in the order the game looks: what the player names first, then
+// beside the installed executable, then the source tree of a developer build (named by a file
+// the build writes beside the executable; installs never carry it).
+std::vector<engine::ContentCandidate> contentCandidates(const app::Options& opts) {
+  std::vector<engine::ContentCandidate> c;
+  c.push_back({opts.contentDir, "--content", true});
+  const char* env = std::getenv("TUKTUK_CONTENT_DIR");
+  c.push_back({env ? env : "", "TUKTUK_CONTENT_DIR", env && *env});
+  std::string exeDir = engine::executableDir();
+  if (!exeDir.empty()) {
+    c.push_back({exeDir + "/../share/tuktuk-town", "beside the executable", false});
+    std::ifstream marker(exeDir + "/tuktuk-content-dir");
+    std::string dev;
+    if (marker && std::getline(marker, dev)) c.push_back({dev, "the build tree", false});
+  }
+  return c;
+}
+
+std::vector<std::string> sceneFiles() {
+  std::vector<std::string> files;
+  for (int i = 0; i < scenes::kCount; ++i) files.push_back(scenes::fileFor(i));
+  return files;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -23,16 +55,18 @@ int main(int argc, char** argv) {
     app::printUsage(std::cout);
     return 0;
   }
-#ifdef TT_DEFAULT_CONTENT_DIR
-  engine::setContentRoot(TT_DEFAULT_CONTENT_DIR);
-#endif
-  if (!opts.contentDir.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(opts.contentDir, ec)) {
-      std::cerr << "tuktuk: --content " << opts.contentDir << ": not a directory\n";
+  if (opts.version) {
+    std::cout << "tuktuk " << app::kVersion << " (commit " << app::kCommit << ")\n";
+    return 0;
+  }
+  // --validate DIR checks DIR itself; everything else needs the game's own content.
+  if (!(opts.validate && !opts.validateDir.empty())) {
+    engine::ContentSearch found = engine::findContentRoot(contentCandidates(opts), sceneFiles());
+    if (!found.found) {
+      std::cerr << "tuktuk: " << found.error << "\n";
       return 2;
     }
-    engine::setContentRoot(std::filesystem::absolute(opts.contentDir).lexically_normal().string());
+    engine::setContentRoot(found.root);
   }
   if (opts.validate) return app::runValidate(opts);
   if (opts.headless) return app::runHeadless(opts);

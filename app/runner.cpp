@@ -47,12 +47,14 @@ void printUsage(std::ostream& out) {
          "         --script FILE|-                  run a scripted session (- reads stdin)\n"
          "  tuktuk --validate [DIR]                 check every content file (default: the\n"
          "                                          content root); lists every error\n"
-         "  tuktuk --help\n"
+         "  tuktuk --help | --version\n"
          "\n"
          "  --data-dir DIR   where prefs.sqlite and tuktuk.log live (default:\n"
          "                   $XDG_DATA_HOME/tuktuk-town or ~/.local/share/tuktuk-town)\n"
          "  --seed N         seed of the engine's shared random numbers\n"
-         "  --content DIR    the content root (scenes, levels, prefabs, sounds, fonts)\n"
+         "  --content DIR    the content root (scenes, levels, prefabs, sounds, fonts); else\n"
+         "                   $TUKTUK_CONTENT_DIR, else ../share/tuktuk-town beside the\n"
+         "                   executable, else the source tree of a developer build\n"
          "  --real-device    headless runs report this machine's memory, network and screen\n"
          "                   instead of the fixed 8192 MB, offline, 1920x1080 at 96 dpi\n"
          "\n"
@@ -66,6 +68,8 @@ bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* 
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--real-device") {

@@ -11,12 +11,13 @@ namespace app {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   bool validate = false;
   bool realDevice = false;  // report the machine's own memory, network and screen
   std::string validateDir;  // empty: the content root
   std::string dataDir;      // empty: engine::defaultDataDir()
-  std::string contentDir;   // empty: the built-in content root
+  std::string contentDir;   // empty: searched for (platform/engine/content_root.h)
   std::string script;       // a file, or "-" for stdin
   std::optional<std::uint64_t> seed;
 };

@@ -1,5 +1,7 @@
 #include "platform/desktop/window/window.h"
 
+#include <stb/stb_image.h>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -73,11 +75,28 @@ bool Window::open(const WindowOptions& options, std::string* error) {
                 std::to_string(epoxy_gl_version() % 10));
   if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
     engine::log::info("window: vsync is not available; the frame-rate cap paces the game");
+  if (!options.iconFile.empty()) setIcon(options.iconFile);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   engine::log::info(std::string("window: OpenGL ") +
                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
                     (renderer ? renderer : "?"));
   return true;
+}
+
+void Window::setIcon(const std::string& file) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+  if (!px) {
+    engine::log::warning("window: icon " + file + ": " + stbi_failure_reason());
+    return;
+  }
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(px, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+  stbi_image_free(px);
 }
 
 void Window::close() {

@@ -24,6 +24,9 @@ struct WindowOptions {
   bool hidden = false;
   // A size to use instead of the remembered one (0: remembered, or 1280 x 720).
   int width = 0, height = 0;
+  // The title-bar and task-switcher icon (a PNG; 128 px, as a 256 px one never reached the
+  // window under Xvfb); empty or unreadable: the system's default.
+  std::string iconFile;
 };
 
 class Window {
@@ -56,6 +59,7 @@ class Window {
   SDL_Window* sdl() const { return window_; }
 
  private:
+  void setIcon(const std::string& file);
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   WindowOptions options_;
