@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct SearchCase {
   const char* chosen;         // origin expected to win, or nullptr for an error
   const char* errorMentions;  // text the error must hold (when nothing is chosen)
 };
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kScenes = {"scenes/splash.json", "scenes/gameplay.json"};
 
