@@ -168,6 +168,8 @@ class HostileSaveTest : public ::testing::TestWithParam<SaveCase> {
     root_ = tmpl;
     ::chmod(root_.c_str(), 0755);
     fs::create_directories(root_ + "/content/scenes");
+    // The game only takes a content folder that holds a scene; these runs never load it.
+    std::ofstream(root_ + "/content/scenes/gameplay.json") << "{\"objects\": []}\n";
   }
   void TearDown() override {
     std::error_code ec;
