@@ -23,8 +23,7 @@ namespace app {
 
 namespace {
 
-// The scene a played game opens on: $TUKTUK_START_SCENE when set, else the splash once the menu
-// scenes exist, else the gameplay scene (a build whose menus have not landed yet).
+// The scene a played game opens on: $TUKTUK_START_SCENE when set, else the splash.
 int startScene() {
   if (const char* s = std::getenv("TUKTUK_START_SCENE"); s && *s) {
     char* end = nullptr;
@@ -33,10 +32,6 @@ int startScene() {
     std::cerr << "tuktuk: TUKTUK_START_SCENE=" << s << " is not a scene build index (0.."
               << scenes::kCount - 1 << "); starting normally\n";
   }
-  std::error_code ec;
-  for (int i : {scenes::kSplash, scenes::kMainMenu})
-    if (!std::filesystem::exists(engine::contentRoot() + "/" + scenes::fileFor(i), ec))
-      return scenes::kGameplay;
   return scenes::kSplash;
 }
 

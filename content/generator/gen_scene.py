@@ -93,9 +93,10 @@ fare_game = ui("FareMiniGame", full=True, shown=False, children=[
     ]),
 ])
 
+C = "/Canvas"
 fare_decided = ui("FareDecided", TOP, (0, -260), (520, 160), shown=False,
                   comps=[image("#000000c0", sprite="panel"),
-                         comp("PlaceholderHideAfter", seconds=4)], children=[
+                         comp("DisableMe", panel=C + "/FareDecided", time=4)], children=[
     text("Caption", "FARE DECIDED", TOP, (0, -40), (500, 60), font=34, color="#ffd21f"),
     text("Amount", "0", BOTTOM, (0, 45), (400, 70), font=52,
          extra=[comp("CountUpText", targetText="/Canvas/FareDecided/Amount#Text", duration=1,

@@ -1,5 +1,6 @@
 import sys
 from common import *
+from vehicles import VEHICLES, canopy_wind, canopy_simple
 
 OUT = sys.argv[1]
 T = "./TukTuk"
@@ -11,7 +12,12 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
     comp("CarManager",
          PlayerMoneyParticles=[T + "/MoneyParticles/Burst_Left", T + "/MoneyParticles/Burst_Right"],
          PlayerRigidBody=T + "#Rigidbody",
-         Vehicle_Materials=["Body_Green", "Body_Yellow", "Body_Blue"],
+         Vehicle_Materials=[v["body"] for v in VEHICLES],
+         Vehicle_TopWindMaterials=[canopy_wind(v) for v in VEHICLES],
+         Vehicle_TopSimpleMaterials=[canopy_simple(v) for v in VEHICLES],
+         Vehicle_TrimMaterials=[v["trim"] for v in VEHICLES],
+         Trim_MeshRenderers=[T + "/Body/" + n + "#MeshRenderer" for n in
+                             ("Nose", "Floor", "Pillar_FL", "Pillar_FR", "Pillar_RL", "Pillar_RR")],
          TopMaterialWind="Top_Wind", TopMaterialSimple="Top_Simple",
          TukTuk_Top=T + "/Body/Canopy#MeshRenderer",
          Truck_MeshRenderer=T + "/Body/Shell#MeshRenderer"),
@@ -25,7 +31,7 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
     obj("Hull", tag="Player", pos=(0, 0.95, 0), comps=[comp("BoxCollider", size=[1.3, 1.3, 2.6])]),
     obj("Body", children=[
         mesh("Shell", "box", "Body_Green", (0, 0.75, 0.1), (1.3, 0.7, 2.5)),
-        mesh("Nose", "wedge", "Body_Green", (0, 0.95, 1.35), (1.0, 0.6, 0.5), euler=(0, 180, 0)),
+        mesh("Nose", "wedge", "Chrome", (0, 0.95, 1.35), (1.0, 0.6, 0.5), euler=(0, 180, 0)),
         mesh("Floor", "box", "Chrome", (0, 0.42, 0), (1.25, 0.06, 2.5)),
         mesh("Canopy", "box", "Top_Simple", (0, 1.85, -0.1), (1.35, 0.12, 2.2)),
         mesh("Pillar_FL", "cylinder", "Chrome", (-0.6, 1.45, 0.9), (0.05, 0.8, 0.05)),

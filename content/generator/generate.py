@@ -17,7 +17,7 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 content = os.path.dirname(here)
 steps = [("gen_levels.py", "levels"), ("gen_tuktuk.py", "prefabs"),
-         ("gen_scene.py", "scenes"), ("gen_small.py", "scenes"), ("gen_sprites.py", "sprites"),
+         ("gen_scene.py", "scenes"), ("gen_menus.py", "scenes"), ("gen_sprites.py", "sprites"),
          ("gen_roads.py", "world")]
 for script, out in steps:
     os.makedirs(os.path.join(content, out), exist_ok=True)

@@ -46,6 +46,28 @@ void VersionCode::rateUs() {
   event("rateUs");
 }
 
+void VersionCode::MainMenu() {
+  event("MainMenu");
+}
+void VersionCode::Play() {
+  event("Play");
+}
+void VersionCode::ModeScreen() {
+  event("ModeScreen");
+}
+void VersionCode::LevelScreen() {
+  event("LevelScreen");
+}
+void VersionCode::Setting() {
+  event("Setting");
+}
+void VersionCode::Store() {
+  event("Store");
+}
+void VersionCode::Exit() {
+  event("Exit");
+}
+
 static engine::TypeRegistrar<VersionCode> regVersionCode("VersionCode", [](auto& t) {
   t.op("GamePlayStart", &VersionCode::GamePlayStart)
       .op("ClassicLevelStart", &VersionCode::ClassicLevelStart)
@@ -55,5 +77,12 @@ static engine::TypeRegistrar<VersionCode> regVersionCode("VersionCode", [](auto&
       .op("Pause", &VersionCode::Pause)
       .op("Home", &VersionCode::Home)
       .op("Restart", &VersionCode::Restart)
-      .op("rateUs", &VersionCode::rateUs);
+      .op("rateUs", &VersionCode::rateUs)
+      .op("MainMenu", &VersionCode::MainMenu)
+      .op("Play", &VersionCode::Play)
+      .op("ModeScreen", &VersionCode::ModeScreen)
+      .op("LevelScreen", &VersionCode::LevelScreen)
+      .op("Setting", &VersionCode::Setting)
+      .op("Store", &VersionCode::Store)
+      .op("Exit", &VersionCode::Exit);
 });

@@ -24,4 +24,12 @@ class VersionCode : public engine::Component {
   void Home();
   void Restart();
   void rateUs();
+  // The menu's screens (each sent once per installation once the funnel is wired in).
+  void MainMenu();
+  void Play();
+  void ModeScreen();
+  void LevelScreen();
+  void Setting();
+  void Store();
+  void Exit();
 };

@@ -31,27 +31,40 @@ void CarManager::Start() {
   SetVehicleMaterial();
 }
 
-void CarManager::SetVehicleMaterial() {
-  const std::string where = "CarManager on " + gameObject().path();
-  if (TukTuk_Top) {
-    bool roomy = engine::Device::systemMemoryMB() > kWindCanopyMinMemoryMB;
-    TukTuk_Top->setMaterial(roomy ? TopMaterialWind : TopMaterialSimple);
-  } else {
-    engine::log::warning(where + ": no TukTuk_Top renderer; canopy left as it is");
-  }
-
+int CarManager::vehicleToDress() const {
   int vehicle =
       engine::PreferenceStore::GetInt(_CURRENT_VEHICLE_PP, keys::defaults::kCurrentVehicle);
   if (vehicle < 1 || static_cast<std::size_t>(vehicle) > Vehicle_Materials.size()) {
-    engine::log::warning(where + ": stored vehicle " + std::to_string(vehicle) + " is outside 1.." +
-                         std::to_string(Vehicle_Materials.size()) + "; body keeps its material");
-    return;
+    engine::log::warning("CarManager on " + gameObject().path() + ": stored vehicle " +
+                         std::to_string(vehicle) + " is outside 1.." +
+                         std::to_string(Vehicle_Materials.size()) + "; dressing vehicle 1");
+    return 1;
   }
+  return vehicle;
+}
+
+void CarManager::SetVehicleMaterial() {
+  const std::string where = "CarManager on " + gameObject().path();
+  const int vehicle = vehicleToDress();
+  const auto i = static_cast<std::size_t>(vehicle - 1);
+  if (TukTuk_Top) {
+    bool roomy = engine::Device::systemMemoryMB() > kWindCanopyMinMemoryMB;
+    const auto& own = roomy ? Vehicle_TopWindMaterials : Vehicle_TopSimpleMaterials;
+    engine::Material* top = roomy ? TopMaterialWind : TopMaterialSimple;
+    if (i < own.size() && own[i]) top = own[i];
+    TukTuk_Top->setMaterial(top);
+  } else {
+    engine::log::warning(where + ": no TukTuk_Top renderer; canopy left as it is");
+  }
+  if (i < Vehicle_TrimMaterials.size() && Vehicle_TrimMaterials[i])
+    for (engine::MeshRenderer* r : Trim_MeshRenderers)
+      if (r) r->setMaterial(Vehicle_TrimMaterials[i]);
+  if (Vehicle_Materials.empty()) return;
   if (!Truck_MeshRenderer) {
     engine::log::warning(where + ": no Truck_MeshRenderer; body left as it is");
     return;
   }
-  Truck_MeshRenderer->setMaterial(Vehicle_Materials[static_cast<std::size_t>(vehicle - 1)]);
+  Truck_MeshRenderer->setMaterial(Vehicle_Materials[i]);
 }
 
 static engine::TypeRegistrar<CarManager> regCarManager("CarManager", [](auto& t) {
@@ -64,5 +77,9 @@ static engine::TypeRegistrar<CarManager> regCarManager("CarManager", [](auto& t)
       .field("TopMaterialSimple", &C::TopMaterialSimple)
       .field("TukTuk_Top", &C::TukTuk_Top)
       .field("Truck_MeshRenderer", &C::Truck_MeshRenderer)
+      .field("Vehicle_TopWindMaterials", &C::Vehicle_TopWindMaterials)
+      .field("Vehicle_TopSimpleMaterials", &C::Vehicle_TopSimpleMaterials)
+      .field("Vehicle_TrimMaterials", &C::Vehicle_TrimMaterials)
+      .field("Trim_MeshRenderers", &C::Trim_MeshRenderers)
       .op("SetVehicleMaterial", &C::SetVehicleMaterial);
 });

@@ -35,12 +35,23 @@ class CarManager : public engine::Component {
   engine::Material* TopMaterialSimple = nullptr;
   engine::MeshRenderer* TukTuk_Top = nullptr;
   engine::MeshRenderer* Truck_MeshRenderer = nullptr;
+  // Each vehicle's own canopy (wind-animated and plain, chosen by memory as above) and trim,
+  // element n - 1 for vehicle n, from the same table as the garage. Empty lists keep the
+  // shared canopy materials and leave the trim alone.
+  std::vector<engine::Material*> Vehicle_TopWindMaterials;
+  std::vector<engine::Material*> Vehicle_TopSimpleMaterials;
+  std::vector<engine::Material*> Vehicle_TrimMaterials;
+  std::vector<engine::MeshRenderer*> Trim_MeshRenderers;
+
+  // The vehicle to dress: the stored "CurrentVehicle", or 1 (with a warning) when it is outside
+  // 1..the number of body materials. The stored value is never changed.
+  int vehicleToDress() const;
 
   CarManager();
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
 
-  // Canopy first, then body, so the canopy is right even when the stored vehicle is unknown.
+  // Canopy, body and trim of the vehicle to dress.
   void SetVehicleMaterial();
 };

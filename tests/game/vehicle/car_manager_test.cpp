@@ -66,16 +66,46 @@ TEST_F(CarManagerTest, BodyUsesTheStoredVehicleNumberMinusOne) {
   }
 }
 
-TEST_F(CarManagerTest, VehicleNumberOutsideTheListKeepsTheSceneBodyButSetsTheCanopy) {
+TEST_F(CarManagerTest, VehicleNumberOutsideTheListDressesVehicleOneAndKeepsTheStoredValue) {
   engine::Device::overrideMemory(4096);
   for (int stored : {0, 4, -1, 1000}) {
     log_.clear();
     engine::PreferenceStore::SetInt("CurrentVehicle", stored);
     CarManager* cm = build();
     runFrames(1);
-    EXPECT_EQ(bodyOf(cm)->name, "SceneBody") << stored;
+    EXPECT_EQ(bodyOf(cm)->name, "Red") << stored;
     EXPECT_EQ(canopy(cm)->name, "Wind") << stored;
     EXPECT_TRUE(warned("stored vehicle " + std::to_string(stored))) << stored;
+    EXPECT_EQ(engine::PreferenceStore::GetInt("CurrentVehicle", 1), stored);
+  }
+}
+
+TEST_F(CarManagerTest, EachVehicleHasItsOwnCanopyAndTrimWhenTheListsAreSet) {
+  struct Case {
+    const char* name;
+    int vehicle;
+    int mb;
+    const char* canopy;
+    const char* trim;
+  };
+  engine::Material w1{.name = "W1"}, w2{.name = "W2"}, s1{.name = "S1"}, s2{.name = "S2"};
+  engine::Material t1{.name = "T1"}, t2{.name = "T2"};
+  for (Case c : {Case{"FirstRoomy", 1, 4096, "W1", "T1"}, Case{"SecondRoomy", 2, 4096, "W2", "T2"},
+                 Case{"SecondSmall", 2, 2048, "S2", "T2"},
+                 Case{"ThirdHasNoCanopyOfItsOwn", 3, 2048, "Simple", "SceneTrim"}}) {
+    engine::Device::overrideMemory(c.mb);
+    engine::PreferenceStore::SetInt("CurrentVehicle", c.vehicle);
+    CarManager* cm = build();
+    auto* trim = cm->gameObject().createChild("Nose")->addComponent<engine::MeshRenderer>();
+    engine::Material sceneTrim{.name = "SceneTrim"};
+    trim->sharedMaterial = &sceneTrim;
+    cm->Vehicle_TopWindMaterials = {&w1, &w2};
+    cm->Vehicle_TopSimpleMaterials = {&s1, &s2};
+    cm->Vehicle_TrimMaterials = {&t1, &t2};
+    cm->Trim_MeshRenderers = {trim};
+    runFrames(1);
+    EXPECT_EQ(canopy(cm)->name, c.canopy) << c.name;
+    EXPECT_EQ(trim->currentMaterial()->name, c.trim) << c.name;
   }
 }
 
