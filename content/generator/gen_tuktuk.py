@@ -7,8 +7,12 @@ T = "./TukTuk"
 
 tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
     comp("Rigidbody", mass=400, centerOfMass=[0, 0.25, 0], angularDrag=0.5),
+    # Driving feel: coasts from 30 km/h to a stop in about 3.5 s, a turning circle of about 9 m
+    # at a crawl, less lock with speed (also in reverse).
     comp("VehicleController", topSpeed=30, engineClip="engine", crashClip="crash",
-         minCollisionForce=3),
+         minCollisionForce=3, reverseSpeed=15, maxSteerAngle=25, highSpeedSteerAngle=12,
+         rollingResistance=0.03, airDrag=0.9, engineBraking=700,
+         minEnginePitch=0.8, maxEnginePitch=1.8),
     comp("CarManager",
          PlayerMoneyParticles=[T + "/MoneyParticles/Burst_Left", T + "/MoneyParticles/Burst_Right"],
          PlayerRigidBody=T + "#Rigidbody",

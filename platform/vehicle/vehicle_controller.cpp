@@ -229,7 +229,8 @@ void VehicleController::physicsStep(float dt) {
   float topMs = std::max(0.0f, topSpeed) / 3.6f;
   float reverseMs = std::max(0.0f, reverseSpeed) / 3.6f;
 
-  // Steering: less lock at speed keeps a three-wheeler on its wheels.
+  // Steering: less lock at speed keeps a three-wheeler on its wheels. Reverse follows the same
+  // rule (and the same geometry as a car's: the front wheel steers), so it cannot spin round.
   float speedShare = topMs > 0 ? engine::clamp01(std::fabs(forwardSpeed) / topMs) : 0;
   float lock = engine::lerpf(maxSteerAngle, highSpeedSteerAngle, speedShare) * engine::kDeg2Rad;
   v.setSteeringValue(steer_ * lock, 0);
@@ -256,6 +257,25 @@ void VehicleController::physicsStep(float dt) {
   }
 
   v.updateVehicle(dt);
+
+  // Resistance when the motor does not drive the way the vehicle rolls (throttle released, or
+  // against the motion): rolling, air and, with the throttle released, the engine's braking. It
+  // slows the motion along the vehicle's heading and never turns it round. (Under drive the
+  // motor's own fade-out near the limit shapes the approach to the top speed.)
+  {
+    btVector3 now = rb.getLinearVelocity();
+    float along = now.dot(fwd);
+    float mass = rb.getInvMass() > 0 ? 1.0f / rb.getInvMass() : 0;
+    bool driven = (thr > 0.01f && along > 0) || (thr < -0.01f && along < 0);
+    if (!driven && mass > 0 && std::fabs(along) > 1e-4f && wheelsOnGround() > 0) {
+      float g = rb.getGravity().length();
+      float drag = std::max(0.0f, rollingResistance) * mass * g +
+                   std::max(0.0f, airDrag) * along * along +
+                   (coasting ? std::max(0.0f, engineBraking) : 0.0f);
+      float slow = std::min(std::fabs(along), drag / mass * dt);
+      rb.setLinearVelocity(now - fwd * std::copysign(slow, along));
+    }
+  }
 
   // The top speed is a hard limit: the next step starts from this velocity plus gravity, so
   // that sum is what is held to the limit.
@@ -336,6 +356,9 @@ engine::TypeRegistrar<VehicleController> gVehicle("VehicleController", [](auto& 
       .field("maxSteerAngle", &V::maxSteerAngle)
       .field("highSpeedSteerAngle", &V::highSpeedSteerAngle)
       .field("steerSpeed", &V::steerSpeed)
+      .field("rollingResistance", &V::rollingResistance)
+      .field("airDrag", &V::airDrag)
+      .field("engineBraking", &V::engineBraking)
       .field("wheelRadius", &V::wheelRadius)
       .field("suspensionRestLength", &V::suspensionRestLength)
       .field("suspensionStiffness", &V::suspensionStiffness)

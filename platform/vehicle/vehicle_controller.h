@@ -60,9 +60,15 @@ class VehicleController : public engine::Component {
   float reverseSpeed = 15;         // km/h
   float motorForce = 700;          // N at each driven wheel
   float brakeForce = 1000;         // N at each wheel at full brake
-  float maxSteerAngle = 32;        // degrees at low speed
-  float highSpeedSteerAngle = 12;  // degrees at top speed
+  float maxSteerAngle = 25;        // degrees at a standstill: a turning circle of about 9 m
+  float highSpeedSteerAngle = 12;  // degrees at top speed (forward or in reverse)
   float steerSpeed = 3;            // input units per second
+  // What slows the vehicle when it is not driven: the tyres' rolling resistance (a share of its
+  // weight), air drag (N per (m/s)^2) and, with the throttle released, the engine's braking (N).
+  // Together they bring it from 30 km/h to a stop in about 3.5 s.
+  float rollingResistance = 0.03f;
+  float airDrag = 0.9f;
+  float engineBraking = 700;
   float wheelRadius = 0.25f;
   float suspensionRestLength = 0.25f;
   float suspensionStiffness = 40;  // per unit of mass
