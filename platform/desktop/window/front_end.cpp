@@ -1,5 +1,7 @@
 #include "platform/desktop/window/front_end.h"
 
+#include "platform/engine/app_focus.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -342,6 +344,11 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       window_.handleEvent(e);
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.clear();
+      // The player came back to the game (app-open ads listen for this); the focus the window
+      // gets when it first opens is not a return.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLostOnce_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && focusLostOnce_)
+        engine::AppFocus::gained();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
       break;
     case SDL_KEYDOWN:

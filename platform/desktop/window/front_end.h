@@ -146,6 +146,7 @@ class FrontEnd {
   engine::FocusNavigator focus_;
   bool keyNavigation_ = false;
   bool quit_ = false;
+  bool focusLostOnce_ = false;
 };
 
 // Screen point (origin bottom-left, drawable pixels) of a window point from SDL (origin

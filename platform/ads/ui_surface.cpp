@@ -1,0 +1,215 @@
+#include "platform/ads/ui_surface.h"
+
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/ui.h"
+
+namespace ads {
+
+using engine::Color;
+using engine::GameObject;
+
+SimulatedAdControl::SimulatedAdControl() {
+  setHooks(0);
+}
+
+void SimulatedAdControl::Close() {
+  Simulation::get().closeFullScreen();
+}
+
+static engine::TypeRegistrar<SimulatedAdControl> regControl(
+    "SimulatedAdControl", [](auto& t) { t.op("Close", &SimulatedAdControl::Close); });
+
+std::string adTitle(Format f) {
+  switch (f) {
+    case Format::Banner:
+      return "SIMULATED AD";
+    case Format::MRec:
+      return "SIMULATED AD";
+    case Format::Interstitial:
+      return "SIMULATED INTERSTITIAL AD";
+    case Format::Rewarded:
+      return "SIMULATED REWARDED VIDEO";
+    case Format::AppOpen:
+      return "SIMULATED APP-OPEN AD";
+  }
+  return "SIMULATED AD";
+}
+
+std::string countdownText(const AdView& v) {
+  if (v.format != Format::Rewarded) return "";
+  if (v.rewardEarned) return "Reward earned";
+  return "Reward in " + std::to_string(static_cast<long long>(std::ceil(v.secondsLeft - 1e-9))) +
+         " s";
+}
+
+namespace {
+
+engine::RectTransform* place(GameObject& o, float x, float y, float w, float h) {
+  auto* r = o.getComponent<engine::RectTransform>();
+  if (!r) r = o.addComponent<engine::RectTransform>();
+  r->anchorMin = {0, 0};
+  r->anchorMax = {0, 0};
+  r->pivot = {0, 0};
+  r->anchoredPosition = {x, y};
+  r->sizeDelta = {w, h};
+  return r;
+}
+
+// A child laid out relative to its parent's box (fractions of its size).
+GameObject* child(GameObject& parent, const std::string& name, float ax0, float ay0, float ax1,
+                  float ay1) {
+  GameObject* o = parent.createChild(name);
+  o->setLayer(parent.layer());
+  auto* r = o->addComponent<engine::RectTransform>();
+  r->anchorMin = {ax0, ay0};
+  r->anchorMax = {ax1, ay1};
+  r->sizeDelta = {0, 0};
+  r->anchoredPosition = {0, 0};
+  return o;
+}
+
+engine::Text* label(GameObject& o, const std::string& s, int size, Color c) {
+  auto* t = o.addComponent<engine::Text>();
+  t->text = s;
+  t->fontSize = size;
+  t->color = c;
+  t->richText = false;
+  return t;
+}
+
+engine::Image* fill(GameObject& o, Color c, const std::string& sprite = "") {
+  auto* i = o.addComponent<engine::Image>();
+  i->color = c;
+  i->sprite = sprite;
+  return i;
+}
+
+const Color kCard{0.97f, 0.95f, 0.86f, 1};
+const Color kInk{0.12f, 0.12f, 0.16f, 1};
+const Color kTag{1.0f, 0.78f, 0.1f, 1};
+
+}  // namespace
+
+UiSurface::~UiSurface() = default;
+
+GameObject* UiSurface::root() {
+  if (root_ && !rootAlive_.expired() && !root_->destroyed()) return root_;
+  shown_.clear();
+  root_ = engine_.createObject(kRootName);
+  root_->setPersistent(true);
+  root_->setLayer(5);
+  auto* c = root_->addComponent<engine::Canvas>();
+  c->sortingOrder = 1000;
+  auto* r = root_->addComponent<engine::RectTransform>();
+  r->anchorMin = {0, 0};
+  r->anchorMax = {1, 1};
+  r->sizeDelta = {0, 0};
+  rootAlive_ = root_->lifeToken();
+  return root_;
+}
+
+GameObject* UiSurface::makeBanner(const AdView& v) {
+  GameObject* o = root()->createChild(std::string(formatKey(v.format)) + "_" + std::to_string(v.id));
+  o->setLayer(5);
+  place(*o, v.x, v.y, v.w, v.h);
+  fill(*o, kCard, "panel");
+  o->addComponent<SimulatedAdControl>();
+  bool big = v.format == Format::MRec;
+  int font = static_cast<int>(std::max(10.0f, v.h * (big ? 0.075f : 0.24f)));
+  GameObject* tag = child(*o, "AdTag", 0.0f, big ? 0.86f : 0.55f, big ? 0.22f : 0.16f, 1.0f);
+  fill(*tag, kTag);
+  label(*child(*tag, "Text", 0, 0, 1, 1), "AD", font, kInk);
+  label(*child(*o, "Title", big ? 0.0f : 0.17f, big ? 0.6f : 0.45f, 1.0f, big ? 0.85f : 1.0f),
+        adTitle(v.format), font, kInk);
+  label(*child(*o, "Network", 0.02f, big ? 0.3f : 0.0f, 0.98f, big ? 0.55f : 0.45f),
+        "from " + v.network + (big ? "\n(medium rectangle)" : ""), std::max(9, font * 3 / 4), kInk);
+  return o;
+}
+
+GameObject* UiSurface::makeFullScreen(const AdView& v) {
+  GameObject* o = root()->createChild("FullScreen");
+  o->setLayer(5);
+  auto* r = o->addComponent<engine::RectTransform>();
+  r->anchorMin = {0, 0};
+  r->anchorMax = {1, 1};
+  r->sizeDelta = {0, 0};
+  fill(*o, Color{0.06f, 0.08f, 0.12f, 0.97f});  // swallows clicks meant for the game
+  GameObject* card = child(*o, "Card", 0.15f, 0.18f, 0.85f, 0.82f);
+  fill(*card, kCard, "panel");
+  GameObject* tag = child(*card, "AdTag", 0.02f, 0.86f, 0.12f, 0.97f);
+  fill(*tag, kTag);
+  label(*child(*tag, "Text", 0, 0, 1, 1), "AD", 40, kInk);
+  label(*child(*card, "Title", 0.0f, 0.68f, 1.0f, 0.85f), adTitle(v.format), 64, kInk);
+  label(*child(*card, "Network", 0.0f, 0.54f, 1.0f, 0.66f),
+        "A simulated ad from " + v.network + ". Nothing was downloaded.", 30, kInk);
+  label(*child(*card, "Unit", 0.0f, 0.45f, 1.0f, 0.54f), "ad unit " + v.unit, 24,
+        Color{0.35f, 0.35f, 0.4f, 1});
+  GameObject* screen = child(*card, "Video", 0.3f, 0.1f, 0.7f, 0.42f);
+  fill(*screen, Color{0.15f, 0.2f, 0.3f, 1});
+  label(*child(*screen, "Countdown", 0, 0, 1, 1), countdownText(v), 44, Color{1, 1, 1, 1});
+  GameObject* close = child(*o, "CloseButton", 0.84f, 0.88f, 0.98f, 0.97f);
+  fill(*close, Color{0.85f, 0.2f, 0.2f, 1}, "button");
+  auto* b = close->addComponent<engine::Button>();
+  b->back = true;
+  auto* ctl = close->addComponent<SimulatedAdControl>();
+  engine::Binding bind;
+  bind.target = ctl;
+  bind.op = "Close";
+  bind.targetAlive = ctl->lifeToken();
+  b->onClick.push_back(bind);
+  label(*child(*close, "Text", 0, 0, 1, 1), "", 30, Color{1, 1, 1, 1});
+  updateFullScreen(*o, v);
+  return o;
+}
+
+void UiSurface::updateFullScreen(GameObject& o, const AdView& v) {
+  if (GameObject* t = o.findDescendant("Card/Video/Countdown"))
+    if (auto* text = t->getComponent<engine::Text>()) text->text = countdownText(v);
+  if (GameObject* t = o.findDescendant("CloseButton/Text")) {
+    if (auto* text = t->getComponent<engine::Text>()) {
+      text->text = v.format == Format::Rewarded && !v.rewardEarned ? "CLOSE (NO REWARD)"
+                                                                   : "CLOSE X";
+      text->fontSize = v.format == Format::Rewarded && !v.rewardEarned ? 24 : 32;
+    }
+  }
+}
+
+void UiSurface::sync(const std::vector<AdView>& views) {
+  std::map<int, bool> wanted;
+  for (const auto& v : views) wanted[v.id] = true;
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    if (!wanted.count(it->first) || it->second.alive.expired()) {
+      if (!it->second.alive.expired()) engine_.destroy(it->second.obj);
+      it = shown_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& v : views) {
+    std::string key = std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.w) +
+                      "," + std::to_string(v.h);
+    auto it = shown_.find(v.id);
+    if (it != shown_.end() && it->second.key != key) {
+      engine_.destroy(it->second.obj);
+      shown_.erase(it);
+      it = shown_.end();
+    }
+    if (it == shown_.end()) {
+      GameObject* o = v.fullScreen ? makeFullScreen(v) : makeBanner(v);
+      shown_[v.id] = {o, o->lifeToken(), key};
+    } else if (v.fullScreen) {
+      updateFullScreen(*it->second.obj, v);
+    }
+  }
+  if (views.empty() && root_ && !rootAlive_.expired() && !root_->destroyed()) {
+    engine_.destroy(root_);
+    root_ = nullptr;
+    shown_.clear();
+  }
+}
+
+}  // namespace ads
