@@ -70,4 +70,19 @@ finish "$tmp/close.wav" "$out/close.wav"
 sox -n "$tmp/offer.wav" synth 0.3 sine 988 sine 1976 fade q 0.005 0.3 0.25
 finish "$tmp/offer.wav" "$out/offer.wav"
 
+# --- Animals (bumped in the countryside) ----------------------------------------------------
+# Cow: a low sawtooth sliding down, softened.
+sox -n "$tmp/moo.wav" synth 0.9 sawtooth 150:105 gain -10 lowpass 700 tremolo 5 30 \
+  fade q 0.08 0.9 0.3
+finish "$tmp/moo.wav" "$out/moo.wav"
+# Goat: a shaky nasal bleat.
+sox -n "$tmp/bleat.wav" synth 0.55 square 380:340 gain -14 lowpass 1600 tremolo 22 80 \
+  fade q 0.03 0.55 0.2
+finish "$tmp/bleat.wav" "$out/bleat.wav"
+# Hen: three quick clucks.
+sox -n "$tmp/k.wav" synth 0.07 square 750:520 gain -12 lowpass 2500 fade q 0.005 0.07 0.04
+sox -n -r 48000 -c 1 "$tmp/gap.wav" trim 0 0.06
+sox "$tmp/k.wav" "$tmp/gap.wav" "$tmp/k.wav" "$tmp/gap.wav" "$tmp/k.wav" "$tmp/cluck.wav"
+finish "$tmp/cluck.wav" "$out/cluck.wav"
+
 ls -l "$out"/*.wav

@@ -246,7 +246,7 @@ lm_fields.update(
     Canvas=C,
     SoundAndMusic="/GameManagers/SoundManager/SoundAndMusic",
     ControllerButtons=C + "/DrivingCanvas/ControllerButtons",
-    Props="/World/Props",
+    Props="/World/TownDetail/Props",
     FareDecided=C + "/FareDecided",
     FareRecieved=C + "/FareRecieved",
     VehicleAudioRoot=None,
@@ -291,7 +291,9 @@ rm_fields = dict(
 
 P = C + "/PausePanel/Sound"
 sm_fields = dict(
-    audioClips=["payment", "click", "click", "click", "click", "click", "offer", "close"],
+    # 8..10: the animals' bump sounds (MovingObjectCollider.soundIndex).
+    audioClips=["payment", "click", "click", "click", "click", "click", "offer", "close",
+                "moo", "bleat", "cluck"],
     sceneAudioSource="/GameManagers/SoundManager/SoundAndMusic/Effects#AudioSource",
     soundVolumeSlider=P + "/SoundVolume#Slider",
     musicVolumeSlider=P + "/MusicVolume#Slider",

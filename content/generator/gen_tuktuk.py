@@ -32,7 +32,9 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
     comp("SetCamera", chase_Camera="./ChaseRig#ChaseCamera", car_Controller=T + "#VehicleController"),
 ], children=[
     # The body's collision box; tagged so that trigger volumes recognise the player.
-    obj("Hull", tag="Player", pos=(0, 0.95, 0), comps=[comp("BoxCollider", size=[1.3, 1.3, 2.6])]),
+    # On layer 8, which traffic looks out for (the ground and the ride volumes stay on 0).
+    obj("Hull", tag="Player", layer=8, pos=(0, 0.95, 0),
+        comps=[comp("BoxCollider", size=[1.3, 1.3, 2.6])]),
     obj("Body", children=[
         mesh("Shell", "box", "Body_Green", (0, 0.75, 0.1), (1.3, 0.7, 2.5)),
         mesh("Nose", "wedge", "Chrome", (0, 0.95, 1.35), (1.0, 0.6, 0.5), euler=(0, 180, 0)),
@@ -95,7 +97,9 @@ rig = obj("ChaseRig", comps=[
     comp("ChaseCamera", target=T, camera="./ChaseRig/MainCamera#Camera", distance=9, height=2.4,
          lookHeight=1.0)],
     children=[obj("MainCamera", comps=[
-        comp("Camera", isMain=True, fieldOfView=60, farClipPlane=2000, nearClipPlane=0.3)])])
+        comp("Camera", isMain=True, fieldOfView=60, farClipPlane=2000, nearClipPlane=0.3),
+        # Small props (layer 9) are not drawn beyond 120 m.
+        comp("CullingDistance")])])
 
 doc = {"comment": "The player's tuk-tuk: the vehicle (root of its own physics body) and its chase "
                   "camera rig, which must not sit under the vehicle.",

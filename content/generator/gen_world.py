@@ -4,6 +4,8 @@ from common import *
 from levels import LEVELS, NE, SE, SW, NW
 
 import town
+from gen_farm import countryside, PROP_LAYER
+from gen_traffic import traffic
 from town import NET, road_dist as _edge_dist, centre_dist
 
 PAVE_W = 2.5   # pavements beside the town's streets and ring road
@@ -150,10 +152,27 @@ def landmark(kind, name, p, yaw):
                    comps=[comp("BoxCollider", size=[size[0] * 0.9, size[1], size[2] * 0.9])])
     return obj(name, pos=(p[0], 0, p[2]), euler=(0, yaw, 0), children=parts + [collider]), size
 
+def on_layer(o, layer):
+    # puts a generated object and everything below it on `layer`
+    o["layer"] = layer
+    for c in o.get("children", []):
+        on_layer(c, layer)
+    return o
+
+
 def world():
     rnd = random.Random(7)
     road_surface, road_marks, road_pavements = roads()
+    country = countryside()
     landmarks, occupied = [], []
+    for f in country["fields"]["children"]:
+        x, _, z = f["position"]
+        sx, _, sz = f["scale"]
+        occupied.append((x, z, max(sx, sz) / 2))
+    for y in country["yards"]["children"]:
+        x, _, z = y["position"]
+        occupied.append((x, z, 26))
+    occupied.append((town.RAIL_X, 0, 0))  # (the railway is kept clear below)
     seen = set()
     for lname, level in LEVELS.items():
         for i, r in enumerate(level["rides"]):
@@ -192,10 +211,10 @@ def world():
             k += 1
     # Trees on the verges and in the open ground.
     t = 0
-    for _ in range(400):
-        p = (rnd.uniform(-160, 160), rnd.uniform(-210, 210))
+    for _ in range(1500):
+        p = (rnd.uniform(-330, 330), rnd.uniform(-390, 390))
         rd = road_dist(p)
-        if rd < 9 or rd > 60:
+        if rd < 9 or rd > 60 or abs(p[0] - town.RAIL_X) < 6:
             continue
         if any(math.hypot(p[0] - ox, p[1] - oz) < r + 2.5 for ox, oz, r in occupied):
             continue
@@ -208,7 +227,7 @@ def world():
                  (0, hgt + crown * 0.35, 0), (crown, crown * 0.9, crown)),
             obj("Collider", pos=(0, 1.5, 0), comps=[comp("CapsuleCollider", radius=0.3, height=3)])]))
         t += 1
-        if t >= 90:
+        if t >= 220:
             break
     # Props: lamp posts and benches along the main street (dropped on small devices).
     props = []
@@ -237,5 +256,10 @@ def world():
         obj("Landmarks", children=landmarks),
         obj("Buildings", children=buildings),
         obj("Trees", children=trees),
-        obj("Props", children=props),
+        # Small props on the culled layer, switched by the regions at the edge of the town.
+        on_layer(obj("TownDetail", children=[obj("Props", children=props)]), PROP_LAYER),
+        on_layer(obj("CountryDetail", children=country["props"]), PROP_LAYER),
+        country["fields"], country["yards"], country["railway"],
+        country["animals"], country["barriers"], country["regions"],
+        traffic(),
     ])

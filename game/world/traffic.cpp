@@ -37,7 +37,7 @@ void WaypointGroup::Awake() {
 
 // --- TrafficCar ------------------------------------------------------------------------------
 
-void TrafficCar::Start() {
+void TrafficCar::Awake() {
   waypoints.clear();
   if (WarpointGroup) {
     for (const auto& ch : WarpointGroup->children()) waypoints.push_back(ch.get());

@@ -63,7 +63,9 @@ class TrafficCar : public engine::Component {
   int layermask = 0;                             // layers whose colliders are obstacles
   std::vector<engine::Collider*> obstacles;      // the latest obstacle query
 
-  void Start() override;
+  // Start-up, when the car first becomes active: its waypoints from the route's children, and
+  // the car on the first of them.
+  void Awake() override;
   void FixedUpdate() override;
   void describe(nlohmann::json& j) const override;
 

@@ -1,13 +1,18 @@
 // The shipped town: its road graph, and how the gameplay scene sits on it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game/core/scenes.h"
 #include "game/level/level_manager.h"
+#include "game/menus/sound_manager.h"
 #include "game/rides/ride_end_point.h"
 #include "game/rides/ride_start_point.h"
+#include "game/world/farm_world.h"
+#include "game/world/traffic.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/device.h"
 #include "platform/engine/physics/physics.h"
@@ -83,6 +88,107 @@ TEST_F(TownSceneTest, RidePointsLieOnTheRoads) {
     Vec3 at = spawn->transform().position();
     EXPECT_TRUE(g.onRoad(at)) << spawn->path();
   }
+}
+
+// The shipped traffic: at least 20 cars on at least four closed routes whose waypoints lie on
+// the roads, colliders on the layers their mask names, and cruising speeds i + 5.
+TEST_F(TownSceneTest, TrafficLoopsTheRoads) {
+  load();
+  const roads::RoadGraph& g = graph();
+  TrafficManager* tm = engine_->findObjectOfType<TrafficManager>();
+  ASSERT_NE(tm, nullptr);
+  EXPECT_GE(tm->TrafficCars.size(), 20u);
+  EXPECT_GE(tm->waypoints.size(), 4u);
+  std::set<std::string> kinds;
+  for (std::size_t i = 0; i < tm->TrafficCars.size(); ++i) {
+    TrafficCar* car = tm->TrafficCars[i];
+    ASSERT_NE(car, nullptr);
+    SCOPED_TRACE(car->gameObject().path());
+    kinds.insert(car->gameObject().name().substr(0, car->gameObject().name().find('_')));
+    EXPECT_EQ(car->RegularSpeed, static_cast<float>(i) + 5);
+    EXPECT_TRUE(car->problem().empty()) << car->problem();
+    // Its own collider is on a layer its mask names, so other cars stop for it.
+    engine::Collider* body = nullptr;
+    for (auto* c : engine_->findObjectsOfType<engine::BoxCollider>())
+      if (car->gameObject().isAncestorOf(&c->gameObject())) body = c;
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(car->layermask & (1 << body->gameObject().layer()), 0);
+    EXPECT_GE(car->waypoints.size(), 4u);
+  }
+  EXPECT_TRUE(kinds.count("Bus") && kinds.count("Truck") && kinds.count("TukTuk") &&
+              kinds.count("Car"));
+  // The player's vehicle is an obstacle for them too.
+  ASSERT_NE(LevelManager::instance, nullptr);
+  engine::GameObject* hull = engine_->find("/Player/TukTuk/Hull");
+  ASSERT_NE(hull, nullptr);
+  EXPECT_NE(tm->TrafficCars[0]->layermask & (1 << hull->layer()), 0);
+  EXPECT_EQ(tm->TrafficCars[0]->layermask & 1, 0) << "the ground and the ride volumes are on 0";
+
+  std::vector<WaypointGroup*> routes = tm->waypoints;
+  for (TrafficCar* car : tm->TrafficCars)
+    routes.push_back(car->WarpointGroup->getComponent<WaypointGroup>());
+  for (WaypointGroup* r : routes) {
+    ASSERT_NE(r, nullptr);
+    SCOPED_TRACE(r->gameObject().path());
+    const auto& pts = r->wayPoints;
+    ASSERT_GE(pts.size(), 4u);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      Vec3 a = pts[i]->transform().position();
+      Vec3 b = pts[(i + 1) % pts.size()]->transform().position();
+      EXPECT_TRUE(g.onRoad(a)) << "waypoint " << i;
+      // Closed and on the road all the way: no leg leaves the road, the last one included.
+      EXPECT_LT(roads::groundDistance(a, b), 45.0f) << "leg " << i;
+      EXPECT_TRUE(g.onRoad(engine::lerp(a, b, 0.5f))) << "leg " << i;
+    }
+  }
+}
+
+// Driven for a minute, every car keeps going round (no jam holds one for good) and stays on
+// the roads.
+TEST_F(TownSceneTest, TrafficFlowsAndKeepsToTheRoads) {
+  load();
+  const roads::RoadGraph& g = graph();
+  std::vector<TrafficCar*> cars = engine_->findObjectsOfType<TrafficCar>();
+  ASSERT_GE(cars.size(), 20u);
+  std::map<TrafficCar*, int> advances, last;
+  for (TrafficCar* c : cars) last[c] = c->currentWaypointIndex;
+  for (int s = 0; s < 60; ++s) {
+    runFor(1.0);
+    for (TrafficCar* c : cars) {
+      if (c->currentWaypointIndex != last[c]) ++advances[c];
+      last[c] = c->currentWaypointIndex;
+      Vec3 p = c->transform().position();
+      EXPECT_TRUE(g.onRoad(p, 0.5f)) << c->gameObject().path() << " at " << p.x << ", " << p.z;
+    }
+  }
+  for (TrafficCar* c : cars) EXPECT_GE(advances[c], 8) << c->gameObject().path();
+}
+
+// Animals of at least three kinds walk loops in the countryside, each with a bump sound that
+// the scene's sound table holds.
+TEST_F(TownSceneTest, AnimalsWalkTheirLoopsWithBumpSounds) {
+  load();
+  std::vector<FarmAnimal*> animals = engine_->findObjectsOfType<FarmAnimal>();
+  ASSERT_GE(animals.size(), 20u);
+  std::set<std::string> kinds;
+  std::map<FarmAnimal*, Vec3> start;
+  for (FarmAnimal* a : animals) {
+    SCOPED_TRACE(a->gameObject().path());
+    kinds.insert(a->gameObject().name().substr(0, a->gameObject().name().find('_')));
+    EXPECT_GE(a->pathPoints.size(), 3u);
+    auto* bump = a->gameObject().getComponent<MovingObjectCollider>();
+    ASSERT_NE(bump, nullptr);
+    ASSERT_NE(SoundManager::instance, nullptr);
+    ASSERT_LT(static_cast<std::size_t>(bump->soundIndex), SoundManager::instance->audioClips.size());
+    EXPECT_NE(SoundManager::instance->audioClips[static_cast<std::size_t>(bump->soundIndex)], nullptr);
+    Vec3 p = a->transform().position();
+    EXPECT_TRUE(std::abs(p.x) > 110 || std::abs(p.z) > 170) << "in the countryside";
+    start[a] = p;
+  }
+  EXPECT_GE(kinds.size(), 3u);
+  runFor(3);
+  for (FarmAnimal* a : animals)
+    EXPECT_GT(engine::distance(a->transform().position(), start[a]), 1.0f) << a->gameObject().path();
 }
 
 }  // namespace

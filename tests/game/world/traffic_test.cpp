@@ -39,8 +39,12 @@ class TrafficTest : public game_testing::GameTest {
     return root;
   }
   // A car on `r` with its own collider on the traffic layer (a box round its front pivot).
-  TrafficCar* car(const std::string& name, engine::GameObject* r, bool collider = true) {
+  // The car is shown when it is ready, so its start-up reads the route (`shown` false: it waits
+  // hidden, as the manager finds its cars).
+  TrafficCar* car(const std::string& name, engine::GameObject* r, bool collider = true,
+                  bool shown = true) {
     engine::GameObject* o = make(name);
+    o->setActive(false);
     if (collider) {
       engine::GameObject* body = o->createChild("Body");
       body->setLayer(kTrafficLayer);
@@ -53,6 +57,7 @@ class TrafficTest : public game_testing::GameTest {
     c->layermask = kMask;
     c->RegularSpeed = 10;
     c->speed = 5;
+    o->setActive(shown);
     return c;
   }
   engine::GameObject* obstacle(Vec3 at, int layer) {
@@ -244,7 +249,9 @@ TEST_F(TrafficTest, StoppedCarNeitherTurnsNorMoves) {
 TEST_F(TrafficTest, ManagerGivesCruisingSpeedsFiveSixSevenAndARouteEach) {
   engine::GameObject* a = route("RouteA", {{0, 0, 0}, {0, 0, 10}});
   engine::GameObject* b = route("RouteB", {{100, 0, 0}, {100, 0, 10}});
-  std::vector<TrafficCar*> cars = {car("Car0", nullptr), car("Car1", nullptr), car("Car2", nullptr)};
+  std::vector<TrafficCar*> cars = {car("Car0", nullptr, true, false),
+                                   car("Car1", nullptr, true, false),
+                                   car("Car2", nullptr, true, false)};
   engine::GameObject* m = make("Traffic");
   m->setActive(false);
   auto* tm = m->addComponent<TrafficManager>();
@@ -284,11 +291,10 @@ TEST_P(TrafficBadCar, StaysStillWithOneWarning) {
   engine::GameObject* r = c.route ? route("Route", pts) : nullptr;
   TrafficCar* t = car("Car", r, false);
   t->turnRadius = c.turnRadius;
-  t->transform().setPosition({3, 0, 4});
   start();
-  // Start-up puts it on the first waypoint when there is one; then it never moves.
+  // Start-up put it on the first waypoint when there is one; from there it never moves.
   Vec3 at = t->transform().position();
-  EXPECT_EQ(at, c.points > 0 ? pts[0] : (Vec3{3, 0, 4}));
+  EXPECT_EQ(at, c.points > 0 ? pts[0] : (Vec3{0, 0, 0}));
   step(t, 20);
   EXPECT_EQ(t->transform().position(), at);
   int warnings = 0;
@@ -307,6 +313,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCarCase{"ZeroTurnRadius", true, 3, 0, "turnRadius must be positive"},
                       BadCarCase{"NegativeTurnRadius", true, 3, -1, "turnRadius must be positive"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A car already active when the manager runs keeps the waypoints it built from its own route
+// (the shipped town starts every car on a different point this way); the manager still sets
+// its cruising speed.
+TEST_F(TrafficTest, CarActiveBeforeTheManagerKeepsItsOwnRoute) {
+  engine::GameObject* own = route("Own", {{30, 0, 30}, {30, 0, 60}});
+  engine::GameObject* other = route("Other", {{0, 0, 0}, {0, 0, 10}});
+  TrafficCar* c = car("Car0", own);
+  engine::GameObject* m = make("Traffic");
+  m->setActive(false);
+  auto* tm = m->addComponent<TrafficManager>();
+  tm->TrafficCars = {c};
+  tm->waypoints = {other->getComponent<WaypointGroup>()};
+  m->setActive(true);
+  start();
+  EXPECT_EQ(c->RegularSpeed, 5);
+  EXPECT_EQ(c->WarpointGroup, other);
+  ASSERT_EQ(c->waypoints.size(), 2u);
+  EXPECT_EQ(c->waypoints[0], own->child(0));
+  EXPECT_EQ(c->transform().position(), (Vec3{30, 0, 30}));
+}
 
 TEST_F(TrafficTest, ManagerWithoutRoutesWarnsAndKeepsTheScenesRoute) {
   engine::GameObject* a = route("RouteA", {{5, 0, 5}, {5, 0, 50}});
