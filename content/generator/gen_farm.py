@@ -98,7 +98,7 @@ def barrier(name, at, yaw, road_w, trigger_len=26):
         arm = obj("Arm", pos=(0, 1.0, 0), euler=(0, 0, 0), children=[
             mesh("Pole", "box", "Barrier_Stripes", (-side * arm_len / 2, 0, 0), (arm_len, 0.12, 0.12)),
         ])
-        post = obj(f"Post_{i}", pos=(px, 0, pz), euler=(0, yaw + 90, 0), children=[
+        post = obj(f"Post_{i}", pos=(px, 0, pz), euler=(0, yaw, 0), children=[
             mesh("Stand", "box", "Roof_Grey", (0, 0.55, 0), (0.25, 1.1, 0.25)),
             mesh("Light", "sphere", "BrakeLight", (0, 1.25, 0), (0.2, 0.2, 0.2), shadows=False),
             arm])

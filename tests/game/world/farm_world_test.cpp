@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -49,6 +51,10 @@ struct WalkCase {
   Vec3 wantPosition;
   int wantPoint;
 };
+
+void PrintTo(const WalkCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AnimalWalk : public FarmWorldTest, public ::testing::WithParamInterface<WalkCase> {};
 
@@ -130,6 +136,10 @@ struct BumpCase {
   std::vector<float> events;
   int wantSounds;
 };
+
+void PrintTo(const BumpCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Bumps : public BumpTest, public ::testing::WithParamInterface<BumpCase> {};
 
@@ -229,6 +239,10 @@ struct RegionCase {
   bool wantShown;
 };
 
+void PrintTo(const RegionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Regions : public FarmWorldTest, public ::testing::WithParamInterface<RegionCase> {};
 
 TEST_P(Regions, EnterShowsThenHides) {
@@ -266,6 +280,10 @@ struct CullCase {
   float distance;
   bool seen;
 };
+
+void PrintTo(const CullCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Culling : public FarmWorldTest, public ::testing::WithParamInterface<CullCase> {};
 

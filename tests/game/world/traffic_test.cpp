@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,6 +88,10 @@ struct WaypointCase {
   int wantIndex;     // index targeted after one physics step
 };
 
+void PrintTo(const WaypointCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TrafficWaypoints : public TrafficTest, public ::testing::WithParamInterface<WaypointCase> {};
 
 TEST_P(TrafficWaypoints, TargetAfterOneStep) {
@@ -143,6 +149,10 @@ struct HeadingCase {
   float wantYaw;   // degrees after one step
 };
 
+void PrintTo(const HeadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TrafficHeading : public TrafficTest, public ::testing::WithParamInterface<HeadingCase> {};
 
 TEST_P(TrafficHeading, LooksAlongTheWayThenYawsRightByTheErrorAtMostTurnRadiusOverDistance) {
@@ -188,6 +198,10 @@ struct SpeedCase {
   float startSpeed;
   float wantSpeed;         // after one step (dt 0.02: the ease factor is 0.1)
 };
+
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TrafficSpeed : public TrafficTest, public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -281,6 +295,10 @@ struct BadCarCase {
   float turnRadius;
   const char* words;
 };
+
+void PrintTo(const BadCarCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TrafficBadCar : public TrafficTest, public ::testing::WithParamInterface<BadCarCase> {};
 

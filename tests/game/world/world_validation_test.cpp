@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "platform/engine/scene_file.h"
@@ -29,6 +31,10 @@ struct RuleCase {
   std::string file;
   const char* want;  // empty: no error
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WorldRules : public ::testing::TestWithParam<RuleCase> {};
 
