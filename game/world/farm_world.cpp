@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/menus/sound_manager.h"
 #include "platform/base/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "platform/engine/physics/physics.h"
+#include "platform/engine/registry.h"
 #include "platform/engine/render.h"
 #include "platform/engine/tweens.h"
 #include "platform/tween/ease.h"
@@ -22,6 +22,14 @@ Quat nlerp(Quat a, Quat b, float t) {
   Quat q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
          a.w + (b.w - a.w) * t};
   return q.normalized();
+}
+
+// SoundManager.PlayAudio(index) of the scene's sound manager (one per scene), reached through
+// its registered operation: the menus, which own it, already build on this folder.
+void playAudio(engine::Engine& e, int index) {
+  engine::Component* sm = e.findComponentByTypeName("SoundManager", false);
+  if (!sm || !sm->type()) return;
+  if (const engine::OpInfo* op = sm->type()->op("PlayAudio")) op->call(*sm, engine::OpArg{index});
 }
 
 bool isPlayer(const engine::Collider& c) {
@@ -85,7 +93,7 @@ void FarmAnimal::describe(nlohmann::json& j) const {
 void MovingObjectCollider::OnCollisionEnter(const engine::Collision&) {
   if (!DoPlaySound) return;
   DoPlaySound = false;
-  if (SoundManager::instance) SoundManager::instance->PlayAudio(soundIndex);
+  playAudio(engine(), soundIndex);
 }
 
 void MovingObjectCollider::OnCollisionExit(const engine::Collision&) {
