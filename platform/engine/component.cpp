@@ -35,6 +35,11 @@ bool Component::isType(std::string_view name) const {
   return typeName() == name;
 }
 
+void Component::setHooks(std::uint8_t hooks) {
+  hooks_ = hooks;
+  if (registered_ && object_ && object_->engine()) object_->engine()->hooksChanged(*this);
+}
+
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;

@@ -97,9 +97,9 @@ class Component {
   void StopAllCoroutines();
 
   // Per-frame-cost opt-outs: the engine skips the per-frame lists for components that do not
-  // override the hooks (set from the registrar or by the constructor).
+  // override the hooks (found by the registrar for registered types, or set by the constructor).
   enum Hooks : std::uint8_t { kFixed = 1, kUpdate = 2, kLate = 4, kAll = 7 };
-  void setHooks(std::uint8_t hooks) { hooks_ = hooks; }
+  void setHooks(std::uint8_t hooks);
   std::uint8_t hooks() const { return hooks_; }
 
   // Start order: components waiting for their Start in the same pass start by ascending order,
@@ -123,6 +123,8 @@ class Component {
   bool destroyNotified_ = false;  // OnDestroy has run
   std::uint8_t hooks_ = kAll;
   int startOrder_ = 0;
+  std::uint8_t listed_ = 0;  // the per-frame lists this component is on
+  std::uint64_t order_ = 0;  // registration number: lookups answer in this order
   mutable std::shared_ptr<int> alive_;  // made on first lifeToken(), dropped on destroy
 };
 

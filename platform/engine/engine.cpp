@@ -111,19 +111,58 @@ GameObject* Engine::find(std::string_view path) const {
 }
 
 Component* Engine::findComponentByTypeName(std::string_view typeName, bool includeHidden) const {
-  for (Component* c : components_) {
-    if (c->destroyed()) continue;
-    if (!includeHidden && !c->gameObject().activeInHierarchy()) continue;
-    if (c->isType(typeName)) return c;
+  return firstMatch(index_.byTypeName(typeName), includeHidden);
+}
+
+Component* Engine::firstMatch(const std::vector<ComponentIndex::Group*>& groups,
+                              bool includeHidden) const {
+  // The earliest live one of each group; the earliest of those.
+  Component* best = nullptr;
+  for (const ComponentIndex::Group* g : groups) {
+    for (Component* c : g->items) {
+      if (best && c->order_ > best->order_) break;
+      if (c->destroyed() || (!includeHidden && !c->gameObject().activeInHierarchy())) continue;
+      best = c;
+      break;
+    }
   }
-  return nullptr;
+  return best;
 }
 
 void Engine::registerComponent(Component& c) {
   if (c.registered_) return;
   c.registered_ = true;
   if (!c.type_) c.type_ = Registry::global().find(std::type_index(typeid(c)));
+  c.order_ = nextOrder_++;
   components_.push_back(&c);
+  index_.add(c);
+  if (c.destroyed_) index_.noteDestroyed(c);
+  listHooks(c);
+}
+
+namespace {
+constexpr std::uint8_t kHookBits[3] = {Component::kFixed, Component::kUpdate, Component::kLate};
+}
+
+void Engine::listHooks(Component& c) {
+  // A type known to leave a hook alone is never visited for it; unknown types always are.
+  std::uint8_t declared = c.type_ ? c.type_->hooks : std::uint8_t{Component::kAll};
+  std::uint8_t want = static_cast<std::uint8_t>(declared & c.hooks_ & ~c.listed_);
+  for (int i = 0; i < 3; ++i) {
+    if (!(want & kHookBits[i])) continue;
+    std::vector<Component*>& list = hookLists_[i];
+    // Kept in registration order (components usually arrive last).
+    auto at = std::upper_bound(list.begin(), list.end(), &c, [](const Component* a, const Component* b) {
+      return a->order_ < b->order_;
+    });
+    list.insert(at, &c);
+    c.listed_ = static_cast<std::uint8_t>(c.listed_ | kHookBits[i]);
+  }
+}
+
+void Engine::hooksChanged(Component& c) {
+  // Hooks switched off stay listed and are skipped by the flag test; switched on ones join.
+  if (!c.destroyed_) listHooks(c);
 }
 
 void Engine::refreshActivation(GameObject& obj) {
@@ -222,6 +261,10 @@ void Engine::removeDestroyed() {
   }
   for (Component* c : dying)
     for (EngineModule* m : modules_) m->componentRemoved(*c);
+  for (Component* c : dying) index_.noteDestroyed(*c);
+  index_.prune();
+  for (auto& list : hookLists_)
+    std::erase_if(list, [](Component* c) { return c->destroyed_; });
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   std::erase_if(invocations_, [](const Invocation& i) { return i.cancelled; });
@@ -425,9 +468,13 @@ void Engine::runPendingStarts() {
 }
 
 void Engine::forEachComponent(std::uint8_t hook, void (Component::*fn)()) {
-  std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+  std::vector<Component*>& list = hookLists_[hook == Component::kFixed ? 0
+                                             : hook == Component::kUpdate ? 1
+                                                                          : 2];
+  // Components that join meanwhile wait for the next pass.
+  std::size_t n = list.size();
+  for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+    Component* c = list[i];
     if (!(c->hooks_ & hook) || !c->active_ || !c->started_ || c->destroyed_) continue;
     (c->*fn)();
   }

@@ -18,13 +18,17 @@
 // invalidated.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
+#include "platform/engine/component_index.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
@@ -88,12 +92,17 @@ class Engine {
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
   // "/Canvas/GameplayPanel/Timer" (hidden objects included).
   GameObject* find(std::string_view path) const;
-  // First live component of type T in the scene (hidden objects included when asked).
+  // First live component of type T in the scene (hidden objects included when asked), in the
+  // order components joined the engine. These cost the components of a matching type, not the
+  // scene: callers may use them every frame.
   template <class T>
   T* findObjectOfType(bool includeHidden = false) const;
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeHidden = false) const;
   Component* findComponentByTypeName(std::string_view typeName, bool includeHidden = true) const;
+  // Calls f(T*) for each live component of type T, in the same order, without building a list.
+  template <class T, class F>
+  void forEachOfType(F&& f, bool includeHidden = false) const;
 
   void destroy(GameObject* obj);
   void destroy(Component* c);
@@ -134,6 +143,8 @@ class Engine {
   void refreshActivation(GameObject& obj);
   void refreshComponent(Component& c);
   void registerComponent(Component& c);
+  // Component::setHooks on a component already in the engine.
+  void hooksChanged(Component& c);
 
  private:
   struct Invocation {
@@ -162,6 +173,12 @@ class Engine {
   void unloadScene();
   void activateTree(GameObject& obj);
   void forEachComponent(std::uint8_t hook, void (Component::*fn)());
+  void listHooks(Component& c);
+  template <class F>
+  void forEachMatch(const std::vector<ComponentIndex::Group*>& groups, bool includeHidden,
+                    F&& f) const;
+  Component* firstMatch(const std::vector<ComponentIndex::Group*>& groups,
+                        bool includeHidden) const;
 
   Time time_;
   Random random_;
@@ -169,6 +186,10 @@ class Engine {
   std::unique_ptr<tween::TweenManager> tweens_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;  // every live component, in registration order
+  mutable ComponentIndex index_;         // the same, by type
+  // Components whose type overrides FixedUpdate, Update, LateUpdate; in registration order.
+  std::vector<Component*> hookLists_[3];
+  std::uint64_t nextOrder_ = 1;
   std::vector<Component*> pendingStart_;
   std::vector<Invocation> invocations_;
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
@@ -191,24 +212,81 @@ T* Engine::module() const {
   return nullptr;
 }
 
+namespace detail {
+template <class T>
+bool isA(const Component& c) {
+  return dynamic_cast<const T*>(&c) != nullptr;
+}
+template <class T>
+T* as(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    return static_cast<T*>(c);
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+}  // namespace detail
+
+template <class F>
+void Engine::forEachMatch(const std::vector<ComponentIndex::Group*>& groups, bool includeHidden,
+                          F&& f) const {
+  // The type is known to match; only then the walk up the parents. Sizes are read on every
+  // turn: `f` may add components (they are visited too, as they come last in order).
+  auto live = [includeHidden](const Component* c) {
+    return !c->destroyed() && (includeHidden || c->gameObject().activeInHierarchy());
+  };
+  if (groups.size() == 1) {
+    const std::vector<Component*>& items = groups.front()->items;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (live(items[i])) f(items[i]);
+    return;
+  }
+  // Several exact types match: merge the groups by registration number.
+  constexpr std::size_t kMaxMerged = 16;
+  const std::size_t n = groups.size();  // groups that appear meanwhile are not visited
+  if (n <= kMaxMerged) {
+    std::size_t at[kMaxMerged] = {};
+    for (;;) {
+      Component* next = nullptr;
+      std::size_t from = 0;
+      for (std::size_t g = 0; g < n; ++g) {
+        const std::vector<Component*>& items = groups[g]->items;
+        if (at[g] < items.size() && (!next || items[at[g]]->order_ < next->order_)) {
+          next = items[at[g]];
+          from = g;
+        }
+      }
+      if (!next) return;
+      ++at[from];
+      if (live(next)) f(next);
+    }
+  }
+  std::vector<Component*> all;
+  for (std::size_t g = 0; g < n; ++g)
+    for (Component* c : groups[g]->items) all.push_back(c);
+  std::sort(all.begin(), all.end(),
+            [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+  for (Component* c : all)
+    if (live(c)) f(c);
+}
+
+template <class T, class F>
+void Engine::forEachOfType(F&& f, bool includeHidden) const {
+  forEachMatch(index_.byClass(typeid(T), &detail::isA<T>), includeHidden,
+               [&f](Component* c) { f(detail::as<T>(c)); });
+}
+
 template <class T>
 T* Engine::findObjectOfType(bool includeHidden) const {
-  for (Component* c : components_) {
-    if (c->destroyed()) continue;
-    if (!includeHidden && !c->gameObject().activeInHierarchy()) continue;
-    if (auto* t = dynamic_cast<T*>(c)) return t;
-  }
-  return nullptr;
+  Component* c = firstMatch(index_.byClass(typeid(T), &detail::isA<T>), includeHidden);
+  return c ? detail::as<T>(c) : nullptr;
 }
 
 template <class T>
 std::vector<T*> Engine::findObjectsOfType(bool includeHidden) const {
   std::vector<T*> out;
-  for (Component* c : components_) {
-    if (c->destroyed()) continue;
-    if (!includeHidden && !c->gameObject().activeInHierarchy()) continue;
-    if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-  }
+  forEachMatch(index_.byClass(typeid(T), &detail::isA<T>), includeHidden,
+               [&out](Component* c) { out.push_back(detail::as<T>(c)); });
   return out;
 }
 

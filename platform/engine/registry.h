@@ -8,6 +8,7 @@
 //   });
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +68,8 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  // The per-frame hooks (Component::Hooks) the type overrides; the frame skips the others.
+  std::uint8_t hooks = Component::kAll;
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
 };
@@ -203,11 +206,23 @@ template <class C>
 struct TypeRegistrar {
   TypeRegistrar(std::string name, const std::function<void(TypeBuilder<C>&)>& reflect) {
     TypeInfo& info = Registry::global().add(std::move(name), typeid(C));
+    info.hooks = overriddenHooks();
     if constexpr (std::is_default_constructible_v<C>) {
       info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
     }
     TypeBuilder<C> b(info);
     reflect(b);
+  }
+
+  // &C::Update names the class that last declared Update: Component itself unless C or a base
+  // between them overrides it.
+  static constexpr std::uint8_t overriddenHooks() {
+    using Hook = void (Component::*)();
+    std::uint8_t h = 0;
+    if (!std::is_same_v<decltype(&C::FixedUpdate), Hook>) h |= Component::kFixed;
+    if (!std::is_same_v<decltype(&C::Update), Hook>) h |= Component::kUpdate;
+    if (!std::is_same_v<decltype(&C::LateUpdate), Hook>) h |= Component::kLate;
+    return h;
   }
 };
 
