@@ -101,6 +101,7 @@ class Engine {
   std::vector<T*> findObjectsOfType(bool includeHidden = false) const;
   Component* findComponentByTypeName(std::string_view typeName, bool includeHidden = true) const;
   // Calls f(T*) for each live component of type T, in the same order, without building a list.
+  // An f that returns bool stops the walk by returning false.
   template <class T, class F>
   void forEachOfType(F&& f, bool includeHidden = false) const;
 
@@ -231,14 +232,15 @@ template <class F>
 void Engine::forEachMatch(const std::vector<ComponentIndex::Group*>& groups, bool includeHidden,
                           F&& f) const {
   // The type is known to match; only then the walk up the parents. Sizes are read on every
-  // turn: `f` may add components (they are visited too, as they come last in order).
+  // turn: `f` may add components (they are visited too, as they come last in order). `f`
+  // returns false to stop.
   auto live = [includeHidden](const Component* c) {
     return !c->destroyed() && (includeHidden || c->gameObject().activeInHierarchy());
   };
   if (groups.size() == 1) {
     const std::vector<Component*>& items = groups.front()->items;
     for (std::size_t i = 0; i < items.size(); ++i)
-      if (live(items[i])) f(items[i]);
+      if (live(items[i]) && !f(items[i])) return;
     return;
   }
   // Several exact types match: merge the groups by registration number.
@@ -258,7 +260,7 @@ void Engine::forEachMatch(const std::vector<ComponentIndex::Group*>& groups, boo
       }
       if (!next) return;
       ++at[from];
-      if (live(next)) f(next);
+      if (live(next) && !f(next)) return;
     }
   }
   std::vector<Component*> all;
@@ -267,13 +269,19 @@ void Engine::forEachMatch(const std::vector<ComponentIndex::Group*>& groups, boo
   std::sort(all.begin(), all.end(),
             [](const Component* a, const Component* b) { return a->order_ < b->order_; });
   for (Component* c : all)
-    if (live(c)) f(c);
+    if (live(c) && !f(c)) return;
 }
 
 template <class T, class F>
 void Engine::forEachOfType(F&& f, bool includeHidden) const {
-  forEachMatch(index_.byClass(typeid(T), &detail::isA<T>), includeHidden,
-               [&f](Component* c) { f(detail::as<T>(c)); });
+  forEachMatch(index_.byClass(typeid(T), &detail::isA<T>), includeHidden, [&f](Component* c) {
+    if constexpr (std::is_same_v<decltype(f(detail::as<T>(c))), bool>) {
+      return f(detail::as<T>(c));
+    } else {
+      f(detail::as<T>(c));
+      return true;
+    }
+  });
 }
 
 template <class T>
@@ -285,8 +293,10 @@ T* Engine::findObjectOfType(bool includeHidden) const {
 template <class T>
 std::vector<T*> Engine::findObjectsOfType(bool includeHidden) const {
   std::vector<T*> out;
-  forEachMatch(index_.byClass(typeid(T), &detail::isA<T>), includeHidden,
-               [&out](Component* c) { out.push_back(detail::as<T>(c)); });
+  forEachMatch(index_.byClass(typeid(T), &detail::isA<T>), includeHidden, [&out](Component* c) {
+    out.push_back(detail::as<T>(c));
+    return true;
+  });
   return out;
 }
 

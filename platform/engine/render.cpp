@@ -180,12 +180,17 @@ Camera* Camera::main() {
   Engine* e = Engine::current();
   if (!e) return nullptr;
   Camera* first = nullptr;
-  for (Camera* c : e->findObjectsOfType<Camera>(false)) {
-    if (!c->isActiveAndEnabled()) continue;
-    if (c->isMain) return c;
+  Camera* main = nullptr;
+  e->forEachOfType<Camera>([&](Camera* c) {
+    if (!c->isActiveAndEnabled()) return true;
+    if (c->isMain) {
+      main = c;
+      return false;
+    }
     if (!first) first = c;
-  }
-  return first;
+    return true;
+  });
+  return main ? main : first;
 }
 
 float Camera::cullDistanceFor(int layer) const {
@@ -216,11 +221,14 @@ bool isVisibleToAnyCamera(const MeshRenderer& r) {
   if (!r.isActiveAndEnabled()) return false;
   Engine* e = Engine::current();
   if (!e) return false;
-  for (Camera* c : e->findObjectsOfType<Camera>(false)) {
-    if (!c->isActiveAndEnabled()) continue;
-    if (c->sees(r.boundsCenter(), r.boundsRadius(), r.gameObject().layer())) return true;
-  }
-  return false;
+  bool seen = false;
+  e->forEachOfType<Camera>([&](Camera* c) {
+    if (c->isActiveAndEnabled() &&
+        c->sees(r.boundsCenter(), r.boundsRadius(), r.gameObject().layer()))
+      seen = true;
+    return !seen;
+  });
+  return seen;
 }
 
 // --- ParticleSystem --------------------------------------------------------------------

@@ -17,11 +17,16 @@ namespace {
 // The player's vehicle: the shown one tagged "Player", else the first shown one.
 VehicleController* playerVehicle(engine::Engine& e) {
   VehicleController* first = nullptr;
-  for (VehicleController* v : e.findObjectsOfType<VehicleController>(false)) {
-    if (v->gameObject().compareTag("Player")) return v;
+  VehicleController* player = nullptr;
+  e.forEachOfType<VehicleController>([&](VehicleController* v) {
+    if (v->gameObject().compareTag("Player")) {
+      player = v;
+      return false;
+    }
     if (!first) first = v;
-  }
-  return first;
+    return true;
+  });
+  return player ? player : first;
 }
 
 struct HeldInputs {

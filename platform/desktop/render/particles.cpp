@@ -77,11 +77,11 @@ void ParticleField::step(const engine::ParticleSystem& ps, Vec3 position, Vec3 f
 
 void ParticleField::update(engine::Engine& engine, float dt) {
   for (auto& [ps, em] : emitters_) em.seen = false;
-  for (engine::ParticleSystem* ps : engine.findObjectsOfType<engine::ParticleSystem>(false)) {
-    if (!ps->isActiveAndEnabled()) continue;
+  engine.forEachOfType<engine::ParticleSystem>([&](engine::ParticleSystem* ps) {
+    if (!ps->isActiveAndEnabled()) return;
     const engine::Transform& t = ps->transform();
     step(*ps, t.position(), t.forward(), dt);
-  }
+  });
   std::erase_if(emitters_, [](const auto& kv) { return !kv.second.seen; });
 }
 

@@ -36,11 +36,16 @@ Vec2 mapPoint(const MapFrame& f, Vec3 world) {
 
 engine::GameObject* minimapSubject(engine::Engine& engine) {
   engine::GameObject* any = nullptr;
-  for (auto* vc : engine.findObjectsOfType<vehicle::VehicleController>(false)) {
-    if (vc->gameObject().compareTag("Player")) return &vc->gameObject();
+  engine::GameObject* player = nullptr;
+  engine.forEachOfType<vehicle::VehicleController>([&](vehicle::VehicleController* vc) {
+    if (vc->gameObject().compareTag("Player")) {
+      player = &vc->gameObject();
+      return false;
+    }
     if (!any) any = &vc->gameObject();
-  }
-  return any;
+    return true;
+  });
+  return player ? player : any;
 }
 
 void MinimapView::collectRoads(const engine::GameObject& obj, const Mat4& parent, bool roadAbove) {

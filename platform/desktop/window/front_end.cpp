@@ -97,12 +97,14 @@ std::optional<PadButton> padButtonFrom(Uint8 b) {
 
 // A shown, interactable button whose click runs operation `op`.
 engine::Button* buttonBoundTo(engine::Engine& engine, const std::string& op) {
-  for (engine::Button* b : engine.findObjectsOfType<engine::Button>(false)) {
-    if (!b->enabled() || !b->interactable || !b->gameObject().activeInHierarchy()) continue;
+  engine::Button* found = nullptr;
+  engine.forEachOfType<engine::Button>([&](engine::Button* b) {
+    if (!b->enabled() || !b->interactable || !b->gameObject().activeInHierarchy()) return true;
     for (const engine::Binding& bind : b->onClick)
-      if (bind.op == op) return b;
-  }
-  return nullptr;
+      if (bind.op == op) found = b;
+    return !found;
+  });
+  return found;
 }
 
 vehicle::VehicleController* playerVehicle(engine::Engine& engine) {
