@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct LookupCase {
   std::string firstVehicle;                // findObjectOfType<Vehicle>(), "" for none
   std::string firstBusByName;              // findComponentByTypeName("LookupTestBus", false)
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LookupByType : public testing_support::EngineTest,
                      public ::testing::WithParamInterface<LookupCase> {};
@@ -200,6 +205,10 @@ struct HookCase {
   std::string typeName;
   std::uint8_t hooks;
 };
+
+void PrintTo(const HookCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OverriddenHooks : public ::testing::TestWithParam<HookCase> {};
 
