@@ -59,6 +59,8 @@ gameplay_panel = ui("GameplayPanel", full=True, children=[
                   comp("LeftRightMove", enabled=False, delta=6, Xspeed=0, Yspeed=14)]),
         text("LevelTargetText", "TARGET: 0/0", size=(600, 64), font=34),
     ]),
+    text("ClockCaption", "TIME", TR, (-300, -112), (220, 34), font=22, align=5,
+         color="#ffd21f"),
     text("Clock", "0 s", TR, (-300, -60), (220, 70), font=40, align=5),
     button("PauseButton", "II", LM, "Pause", anchor=TR, pos=(-90, -60), size=(100, 100), font=44),
     ui("StopWatch", TOP, (0, -150), (300, 80), shown=False, comps=[image("#00000099")], children=[
@@ -77,18 +79,25 @@ driving_canvas = ui("DrivingCanvas", full=True, children=[
 ])
 
 fare_game = ui("FareMiniGame", full=True, shown=False, children=[
-    ui("SliderBackground", BOTTOM, (0, 330), (900, 260), comps=[image("#000000b0", sprite="panel")]),
-    text("Title", "OFFER YOUR PRICE", BOTTOM, (0, 420), (800, 60), font=40, color="#ffd21f"),
-    ui("FareSlider", BOTTOM, (0, 330), (760, 50), comps=[
-        image("#ffffff40"),
-        comp("Slider", minValue=0, maxValue=100, value=0, interactable=False)], children=[
-        ui("Handle", (0, 0.5), (0, 0), (50, 70), comps=[image("#ffd21f")])]),
-    text("FareValue", "0", BOTTOM, (0, 260), (300, 70), font=56, color="#ffffff"),
+    # The slider, its title and value sit on their backdrop, so the offer (which hides the
+    # backdrop) takes the whole swinging display away at once.
+    ui("SliderBackground", BOTTOM, (0, 330), (900, 260), comps=[image("#000000b0", sprite="panel")],
+       children=[
+        text("Title", "OFFER YOUR PRICE", (0.5, 0.5), (0, 90), (800, 60), font=40, color="#ffd21f"),
+        ui("FareSlider", (0.5, 0.5), (0, 0), (760, 50), comps=[
+            image("#ffffff40"),
+            comp("Slider", minValue=0, maxValue=100, value=0, interactable=False)], children=[
+            ui("Handle", (0, 0.5), (0, 0), (50, 70), comps=[image("#ffd21f")])]),
+        text("FareValue", "0", (0.5, 0.5), (0, -70), (300, 70), font=56, color="#ffffff")]),
     button("OfferPriceButton", "OFFER", RM, "OfferPrice", anchor=BOTTOM, pos=(0, 130),
            size=(360, 110), color="#3fbf5f", font=44),
     ui("Info", TR, (-230, -300), (380, 260), comps=[image("#000000a0", sprite="panel")], children=[
         ui("Destination", TOP, (0, -70), (120, 120), comps=[image("#ffffff", sprite="dest_bigbazaar")]),
+        text("PassengersCaption", "PASSENGERS", (0, 0), (110, 92), (200, 30), font=20, align=3,
+             color="#ffd21f"),
         text("Passengers", "0", (0, 0), (110, 50), (160, 50), font=32, align=3),
+        text("DistanceCaption", "DISTANCE", (1, 0), (-110, 92), (200, 30), font=20, align=5,
+             color="#ffd21f"),
         text("Distance", "0m", (1, 0), (-110, 50), (200, 50), font=32, align=5),
     ]),
 ])
@@ -103,9 +112,11 @@ fare_decided = ui("FareDecided", TOP, (0, -260), (520, 160), shown=False,
                      startValue=0, endValue=0)]),
 ])
 
-fare_received = ui("FareRecieved", (0.5, 0.5), (0, 200), (560, 140), shown=False,
+fare_received = ui("FareRecieved", (0.5, 0.5), (0, 200), (560, 180), shown=False,
                    comps=[image("#3fbf5fd0", sprite="panel")], children=[
-    text("Caption", "FARE RECEIVED", size=(540, 120), font=48)])
+    text("Caption", "FARE RECEIVED", TOP, (0, -50), (540, 70), font=44),
+    # The ride writes the fare here when it pays.
+    text("Amount", "+0", BOTTOM, (0, 50), (400, 70), font=52, color="#ffd21f")])
 
 tutorial = panel("TutorialInfoPanel", shown=False, children=[
     text("Title", "HOW TO PLAY", TOP, (0, -200), (900, 80), font=56, color="#ffd21f"),
@@ -123,8 +134,8 @@ COVER = "#22303cff"  # the world is not drawn behind these (far plane 1)
 
 level_clear = panel("LevelClearPanel", shown=False, color=COVER, children=[
     text("Title", "LEVEL CLEAR", TOP, (0, -160), (900, 90), font=72, color="#ffd21f"),
-    text("LevelCaption", "LEVEL", TOP, (-60, -250), (200, 60), font=36, align=5),
-    text("LevelNumber", "1", TOP, (60, -250), (200, 60), font=44, align=3),
+    text("LevelCaption", "LEVEL", TOP, (-110, -250), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", TOP, (110, -250), (200, 60), font=44, align=3),
     text("RewardCaption", "TODAY'S TAKINGS", (0.5, 0.5), (0, 170), (700, 60), font=36),
     text("RewardText", "0", (0.5, 0.5), (0, 100), (600, 80), font=64),
     ui("rewardPanel", (0.5, 0.5), (0, -40), (700, 140), children=[
@@ -144,8 +155,8 @@ level_clear = panel("LevelClearPanel", shown=False, color=COVER, children=[
 
 level_fail = panel("LevelFailPanel", shown=False, color=COVER, children=[
     text("Title", "TIME UP!", TOP, (0, -180), (900, 90), font=72, color="#e74c3c"),
-    text("LevelCaption", "LEVEL", TOP, (-60, -270), (200, 60), font=36, align=5),
-    text("LevelNumber", "1", TOP, (60, -270), (200, 60), font=44, align=3),
+    text("LevelCaption", "LEVEL", TOP, (-110, -270), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", TOP, (110, -270), (200, 60), font=44, align=3),
     button("SkipButton", "SKIP LEVEL (VIDEO)", LM, "SkipLevel", pos=(0, 40), size=(520, 110),
            color="#3fbf5f"),
     button("RestartButton", "RESTART", LM, "Restart", anchor=BOTTOM, pos=(200, 160)),
@@ -157,8 +168,8 @@ def toggle(name, label, op, arg, pos):
 
 pause_panel = panel("PausePanel", color=COVER, children=[
     text("Title", "PAUSED", TOP, (0, -140), (600, 90), font=72, color="#ffd21f"),
-    text("LevelCaption", "LEVEL", TOP, (-60, -230), (200, 60), font=36, align=5),
-    text("LevelNumber", "1", TOP, (60, -230), (200, 60), font=44, align=3),
+    text("LevelCaption", "LEVEL", TOP, (-110, -230), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", TOP, (110, -230), (200, 60), font=44, align=3),
     button("ResumeButton", "RESUME", LM, "Resume", pos=(0, 220), size=(380, 100)),
     ui("TapToHomePanel", (0.5, 0.5), (-220, 90), (380, 100), children=[
         button("HomeButton", "HOME", LM, "Home", size=(360, 100), color="#cccccc")]),
@@ -270,7 +281,7 @@ lm_fields.update(
 lm_fields = {k: v for k, v in lm_fields.items() if v is not None}
 
 rm_fields = dict(
-    FareSliderText=C + "/FareMiniGame/FareValue#Text",
+    FareSliderText=C + "/FareMiniGame/SliderBackground/FareValue#Text",
     PassengerCount=C + "/FareMiniGame/Info/Passengers#Text",
     DistanceCount=C + "/FareMiniGame/Info/Distance#Text",
     Timer=C + "/GameplayPanel/StopWatch/Timer#Text",
@@ -281,7 +292,7 @@ rm_fields = dict(
     Reward_CountUpText=C + "/FareDecided/Amount#CountUpText",
     ChaseCam="/Player/ChaseRig#ChaseCamera",
     ChaseCamMain="/Player/ChaseRig/MainCamera#Camera",
-    FareSlider=C + "/FareMiniGame/FareSlider#Slider",
+    FareSlider=C + "/FareMiniGame/SliderBackground/FareSlider#Slider",
     StopWatchFillBar=C + "/GameplayPanel/StopWatch/Fill#Image",
     DestinationImage=C + "/FareMiniGame/Info/Destination#Image",
     PassengerSittingPositionParent="/Player/TukTuk/PassengerSittingPositionParent",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "game/level/level_manager.h"
 #include "game/menus/sound_manager.h"
@@ -243,6 +244,10 @@ void Ride::ReceivePayment() {
   for (Character* c : Characters) c->gameObject().setParent(nullptr, true);
   if (LevelManager* lm = LevelManager::instance; lm && lm->FareRecieved) {
     lm->FareRecieved->transform().setLocalScale({1, 1, 1});
+    // The pop-up says how much was paid: its "Amount" text, when it has one, shows the fare.
+    if (engine::GameObject* amount = lm->FareRecieved->findChild("Amount"))
+      if (auto* t = amount->getComponent<engine::Text>(); t && RideManager::instance)
+        t->text = "+" + std::to_string(RideManager::instance->PriceOffered);
     lm->FareRecieved->setActive(true);
   }
   if (CarManager::instance) {
