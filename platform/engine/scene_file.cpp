@@ -623,15 +623,16 @@ bool parseJsonFile(const std::string& path, Json* out, std::string* error,
     if (error) *error = "cannot open \"" + path + "\"";
     return false;
   }
-  // Read at most one byte past the cap: a file that grows while being read is still bounded.
+  // In chunks, stopping one byte past the cap: a file that grows while being read is still
+  // bounded, and a small file costs only its size.
   std::string text;
-  text.resize(kMaxContentFileBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  char chunk[64 * 1024];
+  while (text.size() <= kMaxContentFileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
     if (error) *error = "cannot read \"" + path + "\"";
     return false;
   }
-  text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxContentFileBytes) {
     if (error)
       *error = "\"" + path + "\" is larger than " + std::to_string(kMaxContentFileBytes) +

@@ -163,6 +163,8 @@ TEST_F(DeviceTest, TheOpenerGetsTheLinkAsExactlyOneUntouchedArgument) {
       "market://details?id=com.x&referrer=utm_source%3Dcom.y",
       "https://example.com/'single'\"double\"|pipe>redirect<*glob?",
       "https://example.com/--help",
+      "https://example.com/" + std::string(10 * 1024, 'a'),
+      "market://details?id=com.x\"; touch " + marker + "; echo \"",
   };
   for (const std::string& url : urls) {
     SCOPED_TRACE(url);
