@@ -1,6 +1,7 @@
 #include "app/desktop_main.h"
 
 #include "app/startup.h"
+#include "app/services_setup.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +94,7 @@ int runDesktop(const Options& opts) {
     engine::PhysicsWorld physics(engine);
     scenes::install(engine);
     if (opts.seed) engine.random().seed(*opts.seed);
+    openServices(dataDir, {opts.remoteConfigUrl, opts.analyticsUrl}, opts.seed);
 
     desktop::FrontEndOptions fo;
     fo.notice = save.report().notice;
@@ -113,6 +115,7 @@ int runDesktop(const Options& opts) {
       }
     }
   }
+  closeServices();
   return code;
 }
 

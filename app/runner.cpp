@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/startup.h"
+#include "app/services_setup.h"
 
 #include <charconv>
 #include <filesystem>
@@ -57,6 +58,10 @@ void printUsage(std::ostream& out) {
          "                   executable, else the source tree of a developer build\n"
          "  --real-device    headless runs report this machine's memory, network and screen\n"
          "                   instead of the fixed 8192 MB, offline, 1920x1080 at 96 dpi\n"
+         "  --remote-config-url URL   where the remote configuration is fetched (also\n"
+         "                   $TUKTUK_REMOTE_CONFIG_URL, settings.json \"remote_config_url\")\n"
+         "  --analytics-url URL       the analytics collector (also $TUKTUK_ANALYTICS_URL,\n"
+         "                   settings.json \"analytics_url\"); none: events stay queued\n"
          "\n"
          "exit codes: 0 fine, 1 an expect did not hold or validation found errors,\n"
          "            2 a bad command line, a bad script line, or a run that could not start\n";
@@ -81,6 +86,10 @@ bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* 
       if (!needValue(args, i, &o.dataDir, error)) return false;
     } else if (a == "--content") {
       if (!needValue(args, i, &o.contentDir, error)) return false;
+    } else if (a == "--remote-config-url") {
+      if (!needValue(args, i, &o.remoteConfigUrl, error)) return false;
+    } else if (a == "--analytics-url") {
+      if (!needValue(args, i, &o.analyticsUrl, error)) return false;
     } else if (a == "--script") {
       if (!needValue(args, i, &o.script, error)) return false;
     } else if (a == "--seed") {
@@ -140,10 +149,12 @@ int runHeadless(const Options& opts) {
     engine::PhysicsWorld physics(engine);
     scenes::install(engine);
     if (opts.seed) engine.random().seed(*opts.seed);
+    openServices(save.dataDir(), {opts.remoteConfigUrl, opts.analyticsUrl}, opts.seed);
     engine::ScriptSession session(engine, std::cout, std::cerr);
     code = session.run(*script.stream, script.name);
     std::cout.flush();
   }
+  closeServices();
   return code;
 }
 

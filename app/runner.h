@@ -20,6 +20,8 @@ struct Options {
   std::string contentDir;   // empty: searched for (platform/engine/content_root.h)
   std::string script;       // a file, or "-" for stdin
   std::optional<std::uint64_t> seed;
+  std::string remoteConfigUrl;  // --remote-config-url
+  std::string analyticsUrl;     // --analytics-url
 };
 
 // Fills `out`; on a bad command line returns false with `error` saying what is wrong.

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-namespace ads {
+namespace adsim {
 
 template <class... Args>
 class Event {
@@ -23,4 +23,4 @@ class Event {
   std::vector<std::function<void(Args...)>> fns_;
 };
 
-}  // namespace ads
+}  // namespace adsim

@@ -2,7 +2,7 @@
 
 #include "platform/base/log.h"
 
-namespace ads {
+namespace adsim {
 
 namespace {
 constexpr int kNoFill = 204;
@@ -207,4 +207,4 @@ void MediationSdk::show(Format f, const std::string& unit) {
   }
 }
 
-}  // namespace ads
+}  // namespace adsim

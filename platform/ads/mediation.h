@@ -13,7 +13,7 @@
 #include "platform/ads/event.h"
 #include "platform/ads/simulation.h"
 
-namespace ads {
+namespace adsim {
 
 struct AdInfo {
   std::string AdUnitIdentifier;
@@ -131,4 +131,4 @@ class MediationSdk {
   std::map<std::string, Unit> units_;
 };
 
-}  // namespace ads
+}  // namespace adsim

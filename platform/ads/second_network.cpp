@@ -5,7 +5,7 @@
 
 #include "platform/base/log.h"
 
-namespace ads {
+namespace adsim {
 
 bool SecondNetwork::validUnit(const std::string& unit) {
   const std::string prefix = "simb-app-pub-";
@@ -139,4 +139,4 @@ void SecondNetwork::FullScreenAd::Show(
   used_ = true;
 }
 
-}  // namespace ads
+}  // namespace adsim

@@ -13,7 +13,7 @@
 #include "platform/ads/event.h"
 #include "platform/ads/simulation.h"
 
-namespace ads {
+namespace adsim {
 
 struct AdValue {
   std::string CurrencyCode = "USD";
@@ -105,4 +105,4 @@ class SecondNetwork {
   std::uint64_t generation_ = 0;  // loads of an earlier run (before reset) are dropped
 };
 
-}  // namespace ads
+}  // namespace adsim

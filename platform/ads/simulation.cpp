@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace ads {
+namespace adsim {
 
 namespace {
 constexpr std::uint64_t kDefaultSeed = 0x6164'7369'6d75ULL;
@@ -343,4 +343,4 @@ void Simulation::publish() {
   if (surface_) surface_->sync(views());
 }
 
-}  // namespace ads
+}  // namespace adsim

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ads {
+namespace adsim {
 
 enum class Format { Banner = 0, MRec, Interstitial, Rewarded, AppOpen };
 inline constexpr int kFormatCount = 5;
@@ -192,4 +192,4 @@ class Simulation {
   Counts counts_;
 };
 
-}  // namespace ads
+}  // namespace adsim

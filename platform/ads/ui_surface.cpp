@@ -7,7 +7,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/ui.h"
 
-namespace ads {
+namespace adsim {
 
 using engine::Color;
 using engine::GameObject;
@@ -212,4 +212,4 @@ void UiSurface::sync(const std::vector<AdView>& views) {
   }
 }
 
-}  // namespace ads
+}  // namespace adsim

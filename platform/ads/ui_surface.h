@@ -21,7 +21,7 @@ class Engine;
 class GameObject;
 }  // namespace engine
 
-namespace ads {
+namespace adsim {
 
 // The close button's target (and, on banners, the click).
 class SimulatedAdControl : public engine::Component {
@@ -62,4 +62,4 @@ std::string adTitle(Format f);
 // "Reward earned".
 std::string countdownText(const AdView& v);
 
-}  // namespace ads
+}  // namespace adsim
