@@ -97,7 +97,7 @@ def splash_scene():
             ui("DotTemplate", CENTRE, (0, 0), (14, 14), shown=False,
                comps=[image("#ffffff", sprite="dot", raycastTarget=False)])]),
         bar, consent, no_internet])
-    ads = obj("AdsManager", comps=[comp("AdsManager", consentForm=C + "/ConsentForm")])
+    ads = obj("AdsManager", comps=services_splash({"consentForm": C + "/ConsentForm"}))
     ads["persistent"] = True
     funnel = obj("VersionCode", comps=[comp("VersionCode")])
     funnel["persistent"] = True
@@ -447,6 +447,24 @@ def menu_panels():
               thanks, cover]
     lists = dict(locks=locks, btns=btns, tlocks=tlocks, tbtns=tbtns, pages=pages, tpages=tpages)
     return panels, lists
+
+
+def _services_module():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_services.py")
+    if not os.path.exists(path):
+        return None
+    spec = importlib.util.spec_from_file_location("gen_services", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def services_splash(ads_fields):
+    """The splash's ad-manager object's components; gen_services.py adds the remote configuration
+    holder and the second network's manager."""
+    mod = _services_module()
+    fn = getattr(mod, "splash_components", None) if mod else None
+    return fn(ads_fields) if fn else [comp("AdsManager", **ads_fields)]
 
 
 def services_hook(ctx):

@@ -15,6 +15,7 @@ RemoteConfigManager::RemoteConfigManager() {
 }
 
 void RemoteConfigManager::Awake() {
+  if (instance && instance != this && !instance->destroyed()) previous_ = instance;
   instance = this;
   // The holder lives for the whole run, like the ad managers that read it.
   if (!gameObject().parent()) gameObject().setPersistent(true);
@@ -23,7 +24,9 @@ void RemoteConfigManager::Awake() {
 }
 
 void RemoteConfigManager::OnDestroy() {
-  engine::releaseInstance(instance, this);
+  // A copy that goes at once (the splash visited again) hands the slot back to the holder that
+  // has the fetched values.
+  if (instance == this) instance = previous_ && !previous_->destroyed() ? previous_ : nullptr;
 }
 
 void RemoteConfigManager::Update() {

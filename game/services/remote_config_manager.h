@@ -41,6 +41,9 @@ class RemoteConfigManager : public engine::Component {
   void FetchComplete(const remote_config::FetchTask& fetchTask);
 
   static void reflect(engine::TypeBuilder<RemoteConfigManager>& t);
+
+ private:
+  RemoteConfigManager* previous_ = nullptr;
 };
 
 // The switches as the ad managers read them: the holder's value, or "" without a holder.

@@ -165,6 +165,7 @@ TEST_F(AnalyticsDelivery, IdsAreNeverReusedAfterTheQueueEmpties) {
 
 struct CapCase {
   std::string name;
+  friend void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
   int cap;
   int events;
   int kept;

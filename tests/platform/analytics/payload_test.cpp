@@ -8,6 +8,7 @@ namespace {
 
 struct BatchCase {
   std::string name;
+  friend void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
   std::string body;
   bool ok;
   std::string errorHas;
