@@ -1,5 +1,6 @@
 #include "platform/engine/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -8,6 +9,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/engine/model.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_file.h"
 
@@ -160,13 +162,29 @@ void MeshRenderer::setMaterial(Material* m) {
   sharedMaterial = m;
 }
 
+namespace {
+// The model's bounding box (bind pose), or nullptr for primitives and models that do not load.
+const Model* boundsModel(const MeshRenderer& r) {
+  return r.model.empty() ? nullptr : findModel(r.model);
+}
+}  // namespace
+
 Vec3 MeshRenderer::boundsCenter() const {
+  if (const Model* m = boundsModel(*this))
+    return transform().transformPoint((m->boundsMin + m->boundsMax) * 0.5f);
   return transform().position();
 }
 
 float MeshRenderer::boundsRadius() const {
   Vec3 s = transform().lossyScale();
-  return 0.5f * Vec3{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}.length();
+  s = {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+  if (const Model* m = boundsModel(*this)) {
+    Vec3 half = (m->boundsMax - m->boundsMin) * 0.5f;
+    float k = std::max({s.x, s.y, s.z});
+    // Skinned figures move their limbs outside the bind pose: leave them room.
+    return half.length() * k * (m->skinned ? 1.5f : 1.0f);
+  }
+  return 0.5f * s.length();
 }
 
 void MeshRenderer::describe(nlohmann::json& j) const {
@@ -267,6 +285,7 @@ void ParticleSystem::describe(nlohmann::json& j) const {
 
 static TypeRegistrar<MeshRenderer> regMesh("MeshRenderer", [](auto& t) {
   t.field("mesh", &MeshRenderer::mesh)
+      .field("model", &MeshRenderer::model)
       .field("material", &MeshRenderer::sharedMaterial)
       .field("castShadows", &MeshRenderer::castShadows);
 });

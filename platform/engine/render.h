@@ -48,6 +48,10 @@ class MeshRenderer : public Component {
   static constexpr const char* kTypeName = "MeshRenderer";
   // Primitive shape drawn by the front end: box, cylinder, sphere, capsule, wedge, plane.
   std::string mesh = "box";
+  // A model from content/models/NAME.glb drawn instead of the primitive (empty: the primitive).
+  // Its "Paint" parts take this renderer's material; a model that is missing or does not load
+  // is drawn as a magenta box (with one warning).
+  std::string model;
   Material* sharedMaterial = nullptr;
   bool castShadows = true;
   // The renderer's own copy of its material, made on first request, so that changing it does
@@ -56,7 +60,8 @@ class MeshRenderer : public Component {
   // Replaces the material (and drops any own copy).
   void setMaterial(Material* m);
   Material* currentMaterial() const { return own_ ? own_.get() : sharedMaterial; }
-  // Bounding sphere in world space (unit primitive scaled by the object's scale).
+  // Bounding sphere in world space (unit primitive, or the model's bounds, scaled by the
+  // object's scale).
   Vec3 boundsCenter() const;
   float boundsRadius() const;
   void describe(nlohmann::json& j) const override;

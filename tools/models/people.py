@@ -224,7 +224,7 @@ def driving(clip_name):
     roll = WHEEL_ROLL[clip_name]
     pose = driver_sitting()
     rot, head = SK.posed(pose, DRIVER_HIPS)
-    grips = {"r": rim_point(25 + roll, roll), "l": rim_point(155 + roll, roll)}
+    grips = {"r": rim_point(25, roll), "l": rim_point(155, roll)}
     for s, x in (("l", -1), ("r", 1)):
         ua, fa, hd = "upper_arm_" + s, "forearm_" + s, "hand_" + s
         l1 = (SK.rest[fa] - SK.rest[ua]).length

@@ -1,0 +1,355 @@
+// glTF models: loading (and refusing broken files), the shipped models, and posing skinned
+// figures from their clips, animators and rig layers.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/animation.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/model.h"
+#include "platform/engine/model_pose.h"
+#include "platform/engine/render.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using engine::Model;
+using engine::Vec3;
+
+const std::string kModels = std::string(TT_TEST_CONTENT_DIR) + "/models/";
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Model load(const std::string& name) {
+  Model m;
+  std::string error;
+  EXPECT_TRUE(engine::loadModelFile(kModels + name + ".glb", &m, &error)) << error;
+  return m;
+}
+
+// World position of a joint under a pose.
+Vec3 jointAt(const Model& m, const engine::Pose& pose, const std::string& joint) {
+  int n = m.node(joint);
+  EXPECT_GE(n, 0) << joint;
+  if (n < 0) return {};
+  return engine::nodeTransforms(m, pose)[static_cast<std::size_t>(n)].translation();
+}
+
+engine::Pose clipPose(const Model& m, const std::string& clip, float t = 0) {
+  engine::Pose p = engine::restPose(m);
+  const engine::ModelClip* c = m.clip(clip);
+  EXPECT_NE(c, nullptr) << clip;
+  if (c) engine::sampleClip(m, *c, t, true, p);
+  return p;
+}
+
+// --- Broken files ------------------------------------------------------------------------
+
+struct BrokenCase {
+  std::string name;
+  std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> damage;
+  std::string says;
+};
+
+class BrokenModelTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenModelTest, IsRefusedWithAReason) {
+  std::vector<std::uint8_t> bytes = GetParam().damage(readBytes(kModels + "steering_wheel.glb"));
+  Model m;
+  std::string error;
+  EXPECT_FALSE(engine::parseModel(bytes.data(), bytes.size(), &m, &error));
+  EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+}
+
+std::vector<std::uint8_t> text(const char* s) {
+  return {s, s + std::strlen(s)};
+}
+
+// The JSON chunk of a .glb with the first `from` replaced by `to`; the chunk keeps its length
+// (blanks after the JSON take up the difference, or `to` may be no longer than `from`).
+std::vector<std::uint8_t> editJson(std::vector<std::uint8_t> b, const std::string& from,
+                                   const std::string& to) {
+  std::uint32_t len;
+  std::memcpy(&len, b.data() + 12, 4);
+  std::string json(reinterpret_cast<const char*>(b.data() + 20), len);
+  auto at = json.find(from);
+  if (at == std::string::npos) return b;
+  json.replace(at, from.size(), to);
+  while (json.size() > len && json.back() == ' ') json.pop_back();
+  if (json.size() > len) return b;  // cannot be made to fit: left whole, and the case fails
+  json.resize(len, ' ');
+  std::memcpy(b.data() + 20, json.data(), len);
+  return b;
+}
+
+// The first accessor's count made far larger, keeping the JSON's length.
+std::vector<std::uint8_t> hugeCount(std::vector<std::uint8_t> b) {
+  std::uint32_t len;
+  std::memcpy(&len, b.data() + 12, 4);
+  std::string json(reinterpret_cast<const char*>(b.data() + 20), len);
+  auto at = json.find("\"count\":");
+  if (at == std::string::npos) return b;
+  for (std::size_t i = at + 8; i < json.size() && std::isdigit(static_cast<unsigned char>(json[i])); ++i)
+    json[i] = '9';
+  std::memcpy(b.data() + 20, json.data(), len);
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, BrokenModelTest,
+    ::testing::Values(
+        BrokenCase{"Empty", [](auto) { return std::vector<std::uint8_t>{}; }, "too short"},
+        BrokenCase{"Garbage", [](auto) { return text("this is not a model, only some words"); },
+                   "not a glTF binary"},
+        BrokenCase{"TruncatedInTheHeader", [](auto b) { b.resize(16); return b; }, "too short"},
+        BrokenCase{"TruncatedInTheMiddle",
+                   [](auto b) { b.resize(b.size() / 2); return b; }, "truncated"},
+        BrokenCase{"GarbageAfterAGoodHeader",
+                   [](auto b) {
+                     for (std::size_t i = 20; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 7);
+                     return b;
+                   },
+                   ""},
+        BrokenCase{"AccessorPastItsBuffer",
+                   [](auto b) { return hugeCount(b); },
+                   "outside its buffer"},
+        BrokenCase{"MeshThatDoesNotExist",
+                   [](auto b) { return editJson(b, "\"mesh\":0", "\"mesh\":7"); }, "mesh"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ModelFileTest, AMissingFileIsNamedInTheError) {
+  Model m;
+  std::string error;
+  EXPECT_FALSE(engine::loadModelFile(kModels + "no_such_model.glb", &m, &error));
+  EXPECT_NE(error.find("no_such_model.glb"), std::string::npos) << error;
+}
+
+TEST(ModelFileTest, FindRefusesNamesThatAreNotPlainWords) {
+  for (const char* bad : {"../scenes/gameplay", "a/b", "", "x.glb"}) {
+    std::string error;
+    EXPECT_EQ(engine::findModel(bad, &error), nullptr) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+// --- Shipped models ----------------------------------------------------------------------
+
+TEST(ShippedModelsTest, EveryModelLoadsWithTrianglesFacingOutwards) {
+  int count = 0;
+  for (const auto& f : std::filesystem::directory_iterator(kModels)) {
+    if (f.path().extension() != ".glb") continue;
+    ++count;
+    Model m;
+    std::string error;
+    ASSERT_TRUE(engine::loadModelFile(f.path().string(), &m, &error)) << error;
+    ASSERT_FALSE(m.indices.empty()) << f.path();
+    // Summed over the model, triangles face away from its centre (outward winding: the
+    // cross product of (b - a, c - a) along the normal, as the renderer draws it).
+    Vec3 centre = (m.boundsMin + m.boundsMax) * 0.5f;
+    double outward = 0;
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+      const auto& a = m.vertices[m.indices[i]];
+      const auto& b = m.vertices[m.indices[i + 1]];
+      const auto& c = m.vertices[m.indices[i + 2]];
+      Vec3 pa{a.px, a.py, a.pz}, pb{b.px, b.py, b.pz}, pc{c.px, c.py, c.pz};
+      Vec3 n = engine::cross(pb - pa, pc - pa);
+      outward += engine::dot(n, (pa + pb + pc) / 3.0f - centre);
+    }
+    EXPECT_GT(outward, 0) << f.path();
+  }
+  EXPECT_GE(count, 20);
+}
+
+struct ClipSet {
+  std::string model;
+  std::vector<std::string> clips;
+};
+
+class SkinnedModelTest : public ::testing::TestWithParam<ClipSet> {};
+
+TEST_P(SkinnedModelTest, HasItsClipsAndABindPoseThatMatchesTheRestPose) {
+  Model m = load(GetParam().model);
+  ASSERT_TRUE(m.skinned);
+  for (const auto& c : GetParam().clips) EXPECT_NE(m.clip(c), nullptr) << c;
+  // At rest every skinning matrix is the identity: the mesh stands as it was modelled.
+  auto joints = engine::jointMatrices(m, engine::nodeTransforms(m, engine::restPose(m)));
+  for (const auto& j : joints)
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(j.m[static_cast<std::size_t>(i)], i % 5 == 0 ? 1 : 0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, SkinnedModelTest,
+    ::testing::Values(ClipSet{"passenger_a", {"idle", "wave", "walk", "sit", "pay"}},
+                      ClipSet{"passenger_b", {"idle", "wave", "walk", "sit", "pay"}},
+                      ClipSet{"passenger_c", {"idle", "wave", "walk", "sit", "pay"}},
+                      ClipSet{"passenger_d", {"idle", "wave", "walk", "sit", "pay"}},
+                      ClipSet{"passenger_e", {"idle", "wave", "walk", "sit", "pay"}},
+                      ClipSet{"driver", {"sit", "drive_center", "drive_left", "drive_right"}}),
+    [](const auto& info) { return info.param.model; });
+
+TEST(ModelPoseTest, ClipsMoveTheBonesTheWayTheirNamesSay) {
+  Model m = load("passenger_a");
+  Vec3 head = jointAt(m, engine::restPose(m), "head");
+  EXPECT_NEAR(head.y, 1.52f, 0.01f);
+  // Right is +x: the right hand hangs at +x at rest, and waves above the head.
+  EXPECT_GT(jointAt(m, engine::restPose(m), "hand_r").x, 0.15f);
+  EXPECT_GT(jointAt(m, clipPose(m, "wave"), "hand_r").y, head.y);
+  // Seated: the hips drop to the seat and the knees come forward.
+  engine::Pose sit = clipPose(m, "sit");
+  EXPECT_LT(jointAt(m, sit, "hips").y, 0.45f);
+  EXPECT_GT(jointAt(m, sit, "shin_l").z, 0.15f);
+  // Paying: the right hand reaches forward (+z).
+  EXPECT_GT(jointAt(m, clipPose(m, "pay", 0.6f), "hand_r").z, 0.2f);
+  // Walking: the feet take turns in front.
+  engine::Pose a = clipPose(m, "walk", 0.2f);
+  EXPECT_GT(jointAt(m, a, "foot_l").z * jointAt(m, a, "foot_r").z, -1.0f);
+  EXPECT_LT(jointAt(m, a, "foot_l").z * jointAt(m, a, "foot_r").z, 0.0f);
+}
+
+// --- Animator and rig layers on a renderer --------------------------------------------
+
+class PosedRendererTest : public testing_support::EngineTest {
+ protected:
+  PosedRendererTest() : saved_(engine::contentRoot()) { engine::setContentRoot(TT_TEST_CONTENT_DIR); }
+  ~PosedRendererTest() override { engine::setContentRoot(saved_); }
+  engine::GameObject* child(const std::string& name, engine::GameObject* parent) {
+    engine::GameObject* o = engine_->createObject(name);
+    o->setParent(parent, false);
+    return o;
+  }
+  std::string saved_;
+};
+
+struct FadeCase {
+  std::string name;
+  std::string parameter;  // set true after the figure has idled for a while
+  std::string clip;
+};
+
+class AnimatorFadeTest : public PosedRendererTest,
+                         public ::testing::WithParamInterface<FadeCase> {};
+
+TEST_P(AnimatorFadeTest, AStateChangeCrossFadesToItsClip) {
+  auto* o = engine_->createObject("Passenger");
+  auto* a = o->addComponent<engine::Animator>();
+  a->parameters = {"isWaving", "isWalking", "isSitting", "isPaying"};
+  a->states = {{"Pay", "isPaying", ""}, {"Sit", "isSitting", ""}, {"Walk", "isWalking", ""},
+               {"Wave", "isWaving", ""}};
+  auto* body = child("Body", o);
+  auto* r = body->addComponent<engine::MeshRenderer>();
+  r->model = "passenger_c";
+  runFor(0.5);
+  EXPECT_EQ(a->playingClip(), "idle");
+  Vec3 before;
+  ASSERT_TRUE(engine::jointWorldPosition(*r, "hand_r", &before));
+
+  a->SetBool(GetParam().parameter, true);
+  runFrames(1);
+  EXPECT_EQ(a->playingClip(), GetParam().clip);
+  EXPECT_EQ(a->fadingFromClip(), "idle");
+  runFor(0.1);
+  // Half way through the fade: the pose lies between the two clips.
+  EXPECT_GT(a->fadeWeight(), 0.2f);
+  EXPECT_LT(a->fadeWeight(), 0.8f);
+  Vec3 during;
+  ASSERT_TRUE(engine::jointWorldPosition(*r, "hand_r", &during));
+  runFor(0.3);
+  EXPECT_FLOAT_EQ(a->fadeWeight(), 1.0f);
+  EXPECT_EQ(a->fadingFromClip(), "");
+  Vec3 after;
+  ASSERT_TRUE(engine::jointWorldPosition(*r, "hand_r", &after));
+  float total = engine::distance(before, after);
+  EXPECT_GT(total, 0.05f);
+  EXPECT_GT(engine::distance(before, during), 0.01f);
+  EXPECT_GT(engine::distance(during, after), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Animator, AnimatorFadeTest,
+                         ::testing::Values(FadeCase{"Waving", "isWaving", "wave"},
+                                           FadeCase{"Sitting", "isSitting", "sit"},
+                                           FadeCase{"Paying", "isPaying", "pay"},
+                                           FadeCase{"Walking", "isWalking", "walk"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(PosedRendererTest, TimeScaleZeroHoldsTheClip) {
+  auto* o = engine_->createObject("P");
+  auto* a = o->addComponent<engine::Animator>();
+  a->states = {{"Wave", "isWaving", ""}};
+  a->SetBool("isWaving", true);
+  runFor(0.3);
+  float t = a->clipTime();
+  engine_->time().setTimeScale(0);
+  runFor(0.5);
+  EXPECT_FLOAT_EQ(a->clipTime(), t);
+}
+
+struct RigCase {
+  std::string name;
+  float right, left, centre;
+  float rightHandRise;  // how far the right hand is above its centred grip (turning right lowers it)
+};
+
+class RigLayerTest : public PosedRendererTest, public ::testing::WithParamInterface<RigCase> {};
+
+TEST_P(RigLayerTest, WeightsMoveTheHandsOntoTheWheel) {
+  auto* d = engine_->createObject("Driver");
+  auto* a = d->addComponent<engine::Animator>();
+  a->defaultState = "Sit";
+  auto rig = [&](const char* name, const char* clip, float w) {
+    auto* r = child(name, d)->addComponent<engine::Rig>();
+    r->clip = clip;
+    r->setWeight(w);
+    return r;
+  };
+  rig("Rig_Right", "drive_right", GetParam().right);
+  rig("Rig_Left", "drive_left", GetParam().left);
+  rig("Rig_Center", "drive_center", GetParam().centre);
+  auto* r = child("Body", d)->addComponent<engine::MeshRenderer>();
+  r->model = "driver";
+  runFrames(2);
+  const Model* m = engine::findModel("driver");
+  ASSERT_NE(m, nullptr);
+  engine::Pose centred = clipPose(*m, "sit");
+  engine::sampleClip(*m, *m->clip("drive_center"), 0, false, centred);
+  Vec3 gripR = jointAt(*m, centred, "hand_r");
+  Vec3 hand, handL;
+  ASSERT_TRUE(engine::jointWorldPosition(*r, "hand_r", &hand));
+  ASSERT_TRUE(engine::jointWorldPosition(*r, "hand_l", &handL));
+  EXPECT_NEAR(hand.y - gripR.y, GetParam().rightHandRise, 0.03f) << hand.x << " " << hand.y << " " << hand.z;
+  float sum = GetParam().right + GetParam().left + GetParam().centre;
+  if (sum > 0.5f) {
+    // On the wheel: hands up in front of the chest, one each side.
+    EXPECT_GT(hand.z, 0.2f);
+    EXPECT_GT(hand.x, handL.x);
+  } else {
+    // No layer: the hands rest on the knees, well below the wheel.
+    EXPECT_LT(hand.y, gripR.y - 0.2f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, RigLayerTest,
+    ::testing::Values(RigCase{"Centred", 0, 0, 1, 0}, RigCase{"FullRightLock", 1, 0, 0, -0.09f},
+                      RigCase{"FullLeftLock", 0, 1, 0, 0.07f},
+                      RigCase{"HalfRightHalfCentre", 0.5f, 0, 0.5f, -0.045f},
+                      RigCase{"NoLayer", 0, 0, 0, -0.3f}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PosedRendererTest, AMissingModelHasNoJointsAndNoCrash) {
+  auto* r = engine_->createObject("X")->addComponent<engine::MeshRenderer>();
+  r->model = "not_a_model";
+  Vec3 p;
+  EXPECT_FALSE(engine::jointWorldPosition(*r, "head", &p));
+  EXPECT_GT(r->boundsRadius(), 0);
+}
+
+}  // namespace
