@@ -1,5 +1,6 @@
 import math, sys
 from common import *
+from models import model, PASSENGER_MODELS
 from levels import LEVELS, route_length
 
 OUT = sys.argv[1]
@@ -27,8 +28,8 @@ def passenger(level_root, ride_path, i, seed):
              defaultState="Idle"),
         comp("SphereCollider", isTrigger=True, radius=8.64),
     ], children=[
-        mesh("Body", "capsule", cloth, (0, 0.8, 0), (0.45, 1.6, 0.35)),
-        mesh("Head", "sphere", skin, (0, 1.72, 0), (0.26, 0.3, 0.28)),
+        # The figure: its shirt takes the cloth material; five figures of different dress.
+        model("Body", PASSENGER_MODELS[(seed * 3 + i) % len(PASSENGER_MODELS)], cloth),
     ])
 
 def ride_object(level_name, index, r, seed):

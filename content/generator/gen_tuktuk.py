@@ -1,6 +1,7 @@
 import sys
 from common import *
 from vehicles import VEHICLES, canopy_wind, canopy_simple
+from models import model
 
 OUT = sys.argv[1]
 T = "./TukTuk"
@@ -21,7 +22,7 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
          Vehicle_TopSimpleMaterials=[canopy_simple(v) for v in VEHICLES],
          Vehicle_TrimMaterials=[v["trim"] for v in VEHICLES],
          Trim_MeshRenderers=[T + "/Body/" + n + "#MeshRenderer" for n in
-                             ("Nose", "Floor", "Pillar_FL", "Pillar_FR", "Pillar_RL", "Pillar_RR")],
+                             ("Nose", "Trim", "Pillar_FL", "Pillar_FR", "Pillar_RL", "Pillar_RR")],
          TopMaterialWind="Top_Wind", TopMaterialSimple="Top_Simple",
          TukTuk_Top=T + "/Body/Canopy#MeshRenderer",
          Truck_MeshRenderer=T + "/Body/Shell#MeshRenderer"),
@@ -35,26 +36,23 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
     # On layer 8, which traffic looks out for (the ground and the ride volumes stay on 0).
     obj("Hull", tag="Player", layer=8, pos=(0, 0.95, 0),
         comps=[comp("BoxCollider", size=[1.3, 1.3, 2.6])]),
+    # Models whose "Paint" parts take their renderer's material: the body panels (the body
+    # material), the trim, nose and pillars (the trim material), and the canopy.
     obj("Body", children=[
-        mesh("Shell", "box", "Body_Green", (0, 0.75, 0.1), (1.3, 0.7, 2.5)),
-        mesh("Nose", "wedge", "Chrome", (0, 0.95, 1.35), (1.0, 0.6, 0.5), euler=(0, 180, 0)),
-        mesh("Floor", "box", "Chrome", (0, 0.42, 0), (1.25, 0.06, 2.5)),
-        mesh("Canopy", "box", "Top_Simple", (0, 1.85, -0.1), (1.35, 0.12, 2.2)),
-        mesh("Pillar_FL", "cylinder", "Chrome", (-0.6, 1.45, 0.9), (0.05, 0.8, 0.05)),
-        mesh("Pillar_FR", "cylinder", "Chrome", (0.6, 1.45, 0.9), (0.05, 0.8, 0.05)),
-        mesh("Pillar_RL", "cylinder", "Chrome", (-0.6, 1.45, -1.1), (0.05, 0.8, 0.05)),
-        mesh("Pillar_RR", "cylinder", "Chrome", (0.6, 1.45, -1.1), (0.05, 0.8, 0.05)),
-        mesh("Bench", "box", "Seat", (0, 0.7, -0.6), (1.15, 0.15, 0.6)),
-        mesh("Backrest", "box", "Seat", (0, 1.0, -0.95), (1.15, 0.5, 0.12)),
-        mesh("DriverSeat", "box", "Seat", (0, 0.75, 0.45), (0.5, 0.12, 0.45)),
-        mesh("Wheel_Front", "cylinder", "Tyre", (0, 0.25, 1.0), (0.5, 0.18, 0.5), euler=(0, 0, 90)),
-        mesh("Wheel_RearLeft", "cylinder", "Tyre", (-0.6, 0.25, -0.8), (0.5, 0.18, 0.5), euler=(0, 0, 90)),
-        mesh("Wheel_RearRight", "cylinder", "Tyre", (0.6, 0.25, -0.8), (0.5, 0.18, 0.5), euler=(0, 0, 90)),
+        model("Shell", "tuktuk_body", "Body_Green"),
+        model("Nose", "tuktuk_nose", "Chrome"),
+        model("Trim", "tuktuk_trim", "Chrome"),
+        model("Canopy", "canopy_green", "Top_Simple"),
+        model("Pillar_FL", "tuktuk_pillar", "Chrome", pos=(-0.6, 1.35, 0.93)),
+        model("Pillar_FR", "tuktuk_pillar", "Chrome", pos=(0.6, 1.35, 0.93)),
+        model("Pillar_RL", "tuktuk_pillar", "Chrome", pos=(-0.6, 1.35, -1.18)),
+        model("Pillar_RR", "tuktuk_pillar", "Chrome", pos=(0.6, 1.35, -1.18)),
     ]),
     obj("PassengerSittingPositionParent", children=[
-        obj("Seat_0", pos=(-0.4, 0.45, -0.6)),
-        obj("Seat_1", pos=(0.0, 0.45, -0.6)),
-        obj("Seat_2", pos=(0.4, 0.45, -0.6)),
+        # On the bench: a seated figure's hips come 0.36 m above its seat's point.
+        obj("Seat_0", pos=(-0.38, 0.5, -0.55)),
+        obj("Seat_1", pos=(0.0, 0.5, -0.55)),
+        obj("Seat_2", pos=(0.38, 0.5, -0.55)),
     ]),
     obj("Driver", pos=(0, 0.78, 0.45), comps=[
         comp("Driver", vehicle_Controller=T + "#VehicleController",
@@ -62,19 +60,17 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
              Center_Rig=T + "/Driver/Rig_Center#Rig", SteeringWheel=T + "/SteeringWheel",
              targetEulerAngles_Right=[-30, 0, -35], targetEulerAngles_Left=[-30, 0, 35],
              targetEulerAngles_Center=[-30, 0, 0]),
-        comp("Animator", parameters=["isDriving"], states=[{"name": "Drive", "when": "isDriving"}],
-             defaultState="Sit"),
+        comp("Animator", parameters=["isDriving"],
+             states=[{"name": "Drive", "when": "isDriving", "clip": "sit"}], defaultState="Sit"),
     ], children=[
-        mesh("Torso", "capsule", "Cloth_White", (0, 0.45, 0), (0.42, 0.9, 0.3)),
-        mesh("Head", "sphere", "Skin_2", (0, 1.05, 0), (0.25, 0.28, 0.27)),
-        obj("Rig_Right", comps=[comp("Rig", weight=0)]),
-        obj("Rig_Left", comps=[comp("Rig", weight=0)]),
-        obj("Rig_Center", comps=[comp("Rig", weight=1)]),
+        model("Body", "driver", "Cloth_Blue"),
+        # The hand poses on the wheel, blended over the seated figure by their weights.
+        obj("Rig_Right", comps=[comp("Rig", weight=0, clip="drive_right")]),
+        obj("Rig_Left", comps=[comp("Rig", weight=0, clip="drive_left")]),
+        obj("Rig_Center", comps=[comp("Rig", weight=1, clip="drive_center")]),
     ]),
-    obj("SteeringWheel", pos=(0, 1.25, 0.85), euler=(-30, 0, 0), children=[
-        mesh("Bar", "box", "Chrome", (0, 0, 0), (0.7, 0.05, 0.05)),
-        mesh("Column", "cylinder", "Chrome", (0, -0.2, 0), (0.04, 0.4, 0.04)),
-    ]),
+    obj("SteeringWheel", pos=(0, 1.25, 0.85), euler=(-30, 0, 0), comps=[
+        comp("MeshRenderer", model="steering_wheel")]),
     obj("BrakeFlares", shown=False, children=[
         mesh("Light_Left", "box", "BrakeLight", (-0.5, 0.8, -1.16), (0.18, 0.1, 0.04), shadows=False),
         mesh("Light_Right", "box", "BrakeLight", (0.5, 0.8, -1.16), (0.18, 0.1, 0.04), shadows=False),

@@ -24,6 +24,23 @@ Driver::Driver() {
   setStartOrder(-1);
 }
 
+void Driver::Awake() {
+  // The smoothing starts from where the wheel stands in the scene, not from zero (which would
+  // swing it upright and back at every level start). Each axis is taken within half a turn of
+  // the centre angles, since the angles blend as plain numbers.
+  if (SteeringWheel) {
+    engine::Vec3 own = SteeringWheel->transform().localEulerAngles();
+    auto near = [](float a, float centre) {
+      while (a - centre > 180) a -= 360;
+      while (a - centre < -180) a += 360;
+      return a;
+    };
+    currentEulerAngles = {near(own.x, targetEulerAngles_Center.x),
+                          near(own.y, targetEulerAngles_Center.y),
+                          near(own.z, targetEulerAngles_Center.z)};
+  }
+}
+
 void Driver::Start() {
   engine().time().setTargetFrameRate(kFrameRateCap);
 }

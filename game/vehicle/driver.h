@@ -34,6 +34,7 @@ class Driver : public engine::Component {
   engine::Vec3 currentEulerAngles{};
 
   Driver();
+  void Awake() override;
   void Start() override;
   void LateUpdate() override;
 };

@@ -20,9 +20,20 @@ TUKTUKS = [
 ]
 
 
-def tuktuk_body(b, look, traffic=False):
+def tuktuk_body(b, look, traffic=False, only=None):
+    """The whole body, or one of its parts for the game's vehicle, whose renderers paint them
+    apart: only="body" (the panels are "Paint"), "trim" (bumpers, stripes, hubs, fork: "Paint"),
+    "nose" (the front mudguard and lamp ring: "Paint"), "pillar" (one roof pillar)."""
+    if only is not None:
+        return tuktuk_part(b, look, only)
     paint = material("Paint", look["body"])
     trim = material("Trim_" + look["name"], look["trim"])
+    tuktuk_shapes(b, look, paint, trim, True)
+    if traffic:
+        canopy(b, look)
+
+
+def tuktuk_shapes(b, look, paint, trim, pillars):
     seat = material("Seat_" + look["name"], look["seat"])
     tyre = material("Tyre", "#1b1b1b")
     dark = material("Under", "#2b2b2b")
@@ -58,7 +69,7 @@ def tuktuk_body(b, look, traffic=False):
     for x in (-0.655, 0.655):
         b.box((x, 0.78, -0.2), (0.015, 0.05, 2.1), trim)
     # pillars to the canopy
-    for x in (-0.6, 0.6):
+    for x in (-0.6, 0.6) if pillars else ():
         for z in (0.93, -1.18):
             b.cyl((x, 1.35, z), (0.05, 0.9, 0.05), trim, segments=6)
     # seats
@@ -73,8 +84,45 @@ def tuktuk_body(b, look, traffic=False):
         b.cyl((x + (0.085 if x >= 0 else -0.085), 0.25, z), (0.24, 0.02, 0.24), trim,
               euler=(0, 0, 90), segments=8)
     b.box((0, 0.5, 1.0), (0.08, 0.5, 0.08), trim, euler=(-15, 0, 0))  # front fork
-    if traffic:
-        canopy(b, look)
+
+
+def tuktuk_part(b, look, only):
+    class Only:
+        """Passes the parts of one kind to the builder and drops the rest."""
+
+        def __init__(self, keep):
+            self.keep = keep
+
+        def __getattr__(self, name):
+            fn = getattr(b, name)
+
+            def call(*args, **kw):
+                mat = args[2] if len(args) > 2 else kw.get("mat")
+                if mat is not None and mat.name in self.keep:
+                    return fn(*args, **kw)
+                return []
+            return call
+    # Build the whole body through a filter, with the kind asked for as the "Paint" material.
+    names = dict(look)
+    if only == "body":
+        keep = {"Paint", "Seat_" + look["name"], "Tyre", "Under", "Glass", "Lamp", "TailLamp"}
+        tuktuk_body_filtered(Only(keep), names, trim_name="Trim_" + look["name"], pillars=False)
+    elif only == "trim":
+        tuktuk_body_filtered(Only({"Paint"}), names, trim_name="Paint", body_name="Body_x",
+                             pillars=False)
+    elif only == "nose":
+        b.box((0, 0.62, 1.36), (0.74, 0.2, 0.06), material("Paint", look["trim"]))
+        b.cyl((0, 0.82, 1.39), (0.2, 0.03, 0.2), material("Paint", look["trim"]), euler=(90, 0, 0),
+              segments=10)
+        b.box((0, 0.5, 1.0), (0.08, 0.5, 0.08), material("Paint", look["trim"]), euler=(-15, 0, 0))
+    elif only == "pillar":
+        b.cyl((0, 0, 0), (0.05, 0.9, 0.05), material("Paint", look["trim"]), segments=6)
+
+
+def tuktuk_body_filtered(b, look, trim_name, pillars, body_name="Paint"):
+    paint = material(body_name, look["body"])
+    trim = material(trim_name, look["trim"])
+    tuktuk_shapes(b, look, paint, trim, pillars)
 
 
 def canopy(b, look):
@@ -206,6 +254,10 @@ def build():
     for look in TUKTUKS:
         lib.static_model("tuktuk_" + look["name"], lambda b, l=look: tuktuk_body(b, l))
         lib.static_model("canopy_" + look["name"], lambda b, l=look: canopy(b, l))
+    # The game's vehicle, in parts its renderers paint apart (body, trim, nose, pillars).
+    base = TUKTUKS[0]
+    for part in ("body", "trim", "nose", "pillar"):
+        lib.static_model("tuktuk_" + part, lambda b, p=part: tuktuk_body(b, base, only=p))
     lib.static_model("steering_wheel", steering_wheel)
     # traffic: whole vehicles in one model each
     def traffic_tuktuk(b):

@@ -219,6 +219,7 @@ bool SceneRenderer::init(std::string* error) {
   if (!lit_.build("lit shader", kLitVs, kLitFs, error)) return false;
   if (!depth_.build("shadow shader", kDepthVs, kDepthFs, error)) return false;
   if (!particle_.build("particle shader", kParticleVs, kParticleFs, error)) return false;
+  if (!models_.init(error)) return false;
   glGenBuffers(1, &instanceVbo_);
 
   // Particles: one quad, instanced with position+size and colour.
@@ -398,6 +399,13 @@ void SceneRenderer::walk(const engine::GameObject& obj, const Mat4& parent,
       Vec3 centre = world.column(3);
       Vec3 s{world.column(0).length(), world.column(1).length(), world.column(2).length()};
       float radius = 0.5f * s.length();
+      Vec3 modelCentre;
+      float modelRadius = 0;
+      bool hasModel = !r->model.empty();
+      if (hasModel && ModelRenderer::bounds(*r, &modelCentre, &modelRadius)) {
+        centre = world.transformPoint(modelCentre);
+        radius = modelRadius * std::max({s.x, s.y, s.z});
+      }
       bool visible = cam.sees(centre, radius, obj.layer());
       bool caster = r->castShadows && sunShadows_ && shadowReach_ > 0 &&
                     distance(centre, shadowCentre_) < shadowReach_ + radius;
@@ -406,7 +414,19 @@ void SceneRenderer::walk(const engine::GameObject& obj, const Mat4& parent,
         continue;
       }
       const engine::Material* m = r->currentMaterial();
-      BatchKey key{meshFor(r->mesh, s), textureFor(m ? m->texture : std::string()),
+      GLuint texture = textureFor(m ? m->texture : std::string());
+      if (hasModel) {
+        if (models_.add(*r, world, texture, visible, caster)) {
+          if (visible) ++stats_.instances;
+          if (caster) ++stats_.shadowCasters;
+          continue;
+        }
+        // A model that does not load: a magenta box in its place, plainly wrong on screen.
+        static const engine::Material kMissing{"missing model", "standard", {1, 0, 1, 1}};
+        m = &kMissing;
+        texture = textureFor(std::string());
+      }
+      BatchKey key{meshFor(hasModel ? std::string("box") : r->mesh, s), texture,
                    determinant3(world) < 0};
       Instance inst;
       fillInstance(inst, world, m);
@@ -603,6 +623,7 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   for (auto& [k, v] : opaque_) v.clear();
   for (auto& [k, v] : casters_) v.clear();
   transparent_.clear();
+  models_.beginFrame();
   Mat4 identity;
   for (const auto& root : engine.roots()) walk(*root, identity, *cam);
   std::erase_if(opaque_, [](const auto& kv) { return kv.second.empty(); });
@@ -625,6 +646,7 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
     glUniformMatrix4fv(depth_.uniform("uViewProj"), 1, GL_FALSE, lightVP.data());
     glUniform1f(depth_.uniform("uTime"), t);
     drawBatches(casters_, true);
+    models_.drawShadows(lightVP, t);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
     glViewport(0, 0, width, height);
@@ -665,6 +687,26 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, shadowMode ? shadowTex_ : 0);
   glActiveTexture(GL_TEXTURE0);
   drawBatches(opaque_, false);
+  {
+    ModelLighting ml;
+    ml.viewProj = viewProj;
+    ml.lightVP = lightVP;
+    ml.time = t;
+    ml.shadowMode = shadowMode;
+    ml.shadowTexel = shadowSize_ ? 1.0f / static_cast<float>(shadowSize_) : 0.0f;
+    ml.sunDir = sunDir_;
+    ml.sunColor = {sunColor_.r, sunColor_.g, sunColor_.b};
+    ml.ambSky = {as.r, as.g, as.b};
+    ml.ambGround = {ag.r, ag.g, ag.b};
+    ml.eye = eye_;
+    ml.fogColor = {bg.r, bg.g, bg.b};
+    ml.fogStart = fogStart;
+    ml.fogEnd = fogEnd;
+    ml.fog = settings_.fog;
+    models_.draw(ml);
+    stats_.drawCalls += models_.drawCalls();
+    lit_.use();
+  }
 
   if (!transparent_.empty()) {
     std::sort(transparent_.begin(), transparent_.end(),

@@ -25,6 +25,7 @@
 
 #include "platform/desktop/render/gl_util.h"
 #include "platform/desktop/render/mat4.h"
+#include "platform/desktop/render/model_renderer.h"
 #include "platform/desktop/render/particles.h"
 #include "platform/base/math.h"
 
@@ -124,6 +125,7 @@ class SceneRenderer {
   FrameStats stats_;
   ViewInfo view_;
   ParticleField particles_;
+  ModelRenderer models_;
 
   ShaderProgram lit_, depth_, particle_;
   std::unordered_map<int, GpuMesh> meshes_;

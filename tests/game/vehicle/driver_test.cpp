@@ -159,3 +159,47 @@ TEST_F(SetCameraTest, MissingReferencesWarnInsteadOfCrashing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WheelStartCase {
+  std::string name;
+  Vec3 wheel;   // the wheel's own local angles in the scene
+  Vec3 centre;  // the centre target
+};
+
+class DriverWheelStartTest : public game_testing::GameTest,
+                             public ::testing::WithParamInterface<WheelStartCase> {};
+
+// As a scene loads it: references set before the driver wakes. Going straight from the first
+// frame, the wheel moves on from where it stands (no swing upright first).
+TEST_P(DriverWheelStartTest, TheSmoothedAngleStartsFromTheWheelsOwnAngle) {
+  engine::GameObject* car = make("TukTuk");
+  car->setActive(false);
+  car->addComponent<engine::Rigidbody>();
+  auto* controller = car->addComponent<vehicle::VehicleController>();
+  auto* driver = car->addComponent<Driver>();
+  driver->vehicle_Controller = controller;
+  driver->SteeringWheel = car->createChild("Wheel");
+  driver->SteeringWheel->transform().setLocalEulerAngles(GetParam().wheel);
+  driver->targetEulerAngles_Center = GetParam().centre;
+  engine::Quat start = driver->SteeringWheel->transform().localRotation();
+  car->setActive(true);
+  runFrames(1);
+  // One frame of smoothing moves it by at most 2.5 x dt of the way.
+  EXPECT_LT(engine::angle(driver->SteeringWheel->transform().localRotation(), start), 1.5f);
+  runFor(1.0);
+  EXPECT_LT(engine::angle(driver->SteeringWheel->transform().localRotation(),
+                          engine::Quat::euler(GetParam().centre)),
+            engine::angle(start, engine::Quat::euler(GetParam().centre)) + 0.5f);
+  EXPECT_NEAR(driver->currentEulerAngles.x, GetParam().centre.x, 40.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, DriverWheelStartTest,
+    ::testing::Values(WheelStartCase{"TiltedBackAtItsCentre", {-30, 0, 0}, {-30, 0, 0}},
+                      WheelStartCase{"UprightWithATiltedCentre", {0, 0, 0}, {-30, 0, 0}},
+                      WheelStartCase{"TurnedALittle", {-30, 0, 10}, {-30, 0, 0}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,392 @@
+#include "platform/desktop/render/model_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "platform/base/log.h"
+#include "platform/engine/model.h"
+#include "platform/engine/model_pose.h"
+#include "platform/engine/object.h"
+#include "platform/engine/render.h"
+
+namespace desktop {
+
+using engine::Vec3;
+
+namespace {
+
+const char* kVsBody = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 10) in vec4 aColor;  // rgb, and 1 for the parts the material paints
+layout(location = 11) in vec4 aJoints;
+layout(location = 12) in vec4 aWeights;
+#ifdef SKINNED
+uniform mat4 uModel;
+uniform vec4 uColor;
+uniform vec4 uParams;
+uniform vec4 uParams2;
+uniform mat4 uJoints[64];
+#else
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iParams;
+layout(location = 9) in vec4 iParams2;
+#endif
+uniform mat4 uViewProj;
+uniform mat4 uLightVP;
+uniform float uTime;
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+out vec3 vWorld;
+out vec4 vLightPos;
+flat out float vUnlit;
+out float vPaint;
+void main() {
+#ifdef SKINNED
+  float sum = dot(aWeights, vec4(1.0));
+  mat4 S = mat4(1.0);
+  if (sum > 0.0001)
+    S = aWeights.x * uJoints[int(aJoints.x)] + aWeights.y * uJoints[int(aJoints.y)] +
+        aWeights.z * uJoints[int(aJoints.z)] + aWeights.w * uJoints[int(aJoints.w)];
+  mat4 M = uModel * S;
+  vec4 color = uColor;
+  vec4 params = uParams;
+  vec4 params2 = uParams2;
+#else
+  mat4 M = mat4(iM0, iM1, iM2, iM3);
+  vec4 color = iColor;
+  vec4 params = iParams;
+  vec4 params2 = iParams2;
+#endif
+  float paint = aColor.a * params2.w;
+  vec4 w = M * vec4(aPos, 1.0);
+#ifndef DEPTH
+  // The wind canopy ripples the painted cloth only.
+  if (params.y != 0.0)
+    w.y += paint * sin(uTime * params.x + (aPos.x * 1.3 + aPos.z * 2.1) * 6.2831853) * params.y;
+  vNormal = transpose(inverse(mat3(M))) * aNormal;
+  vUV = aUV * params2.xy + params.zw;
+  vColor = vec4(mix(aColor.rgb, color.rgb, paint), 1.0);
+  vPaint = paint;
+  vWorld = w.xyz;
+  vLightPos = uLightVP * w;
+  vUnlit = params2.z;
+#endif
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kFs = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in vec3 vWorld;
+in vec4 vLightPos;
+flat in float vUnlit;
+in float vPaint;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadow;
+uniform int uShadowMode;
+uniform float uShadowTexel;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform int uFogOn;
+out vec4 frag;
+float lightAt(vec3 n) {
+  if (uShadowMode == 0) return 1.0;
+  vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = 0.0015 + 0.002 * (1.0 - max(dot(n, -uSunDir), 0.0));
+  p.z -= bias;
+  if (uShadowMode == 1) return texture(uShadow, p);
+  float s = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2((i & 1) == 0 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5) * uShadowTexel;
+    s += texture(uShadow, vec3(p.xy + o, p.z));
+  }
+  return s * 0.25;
+}
+void main() {
+  vec4 base = vColor * mix(vec4(1.0), texture(uTex, vUV), vPaint);
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 c = base.rgb;
+  if (vUnlit < 0.5) {
+    float ndl = max(dot(n, -uSunDir), 0.0);
+    vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+    c = base.rgb * (amb + uSunColor * ndl * lightAt(n));
+  }
+  if (uFogOn != 0) {
+    float d = length(vWorld - uEye);
+    c = mix(c, uFogColor, clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0));
+  }
+  frag = vec4(c, 1.0);
+}
+)";
+
+const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+float determinant3(const Mat4& m) {
+  Vec3 a = m.column(0), b = m.column(1), c = m.column(2);
+  return dot(a, cross(b, c));
+}
+
+void setLighting(const ShaderProgram& p, const ModelLighting& l) {
+  p.use();
+  glUniformMatrix4fv(p.uniform("uViewProj"), 1, GL_FALSE, l.viewProj.data());
+  glUniformMatrix4fv(p.uniform("uLightVP"), 1, GL_FALSE, l.lightVP.data());
+  glUniform1f(p.uniform("uTime"), l.time);
+  glUniform1i(p.uniform("uTex"), 0);
+  glUniform1i(p.uniform("uShadow"), 1);
+  glUniform1i(p.uniform("uShadowMode"), l.shadowMode);
+  glUniform1f(p.uniform("uShadowTexel"), l.shadowTexel);
+  glUniform3f(p.uniform("uSunDir"), l.sunDir.x, l.sunDir.y, l.sunDir.z);
+  glUniform3f(p.uniform("uSunColor"), l.sunColor.x, l.sunColor.y, l.sunColor.z);
+  glUniform3f(p.uniform("uAmbSky"), l.ambSky.x, l.ambSky.y, l.ambSky.z);
+  glUniform3f(p.uniform("uAmbGround"), l.ambGround.x, l.ambGround.y, l.ambGround.z);
+  glUniform3f(p.uniform("uEye"), l.eye.x, l.eye.y, l.eye.z);
+  glUniform3f(p.uniform("uFogColor"), l.fogColor.x, l.fogColor.y, l.fogColor.z);
+  glUniform2f(p.uniform("uFog"), l.fogStart, l.fogEnd);
+  glUniform1i(p.uniform("uFogOn"), l.fog ? 1 : 0);
+}
+
+}  // namespace
+
+ModelRenderer::~ModelRenderer() {
+  if (!ready_) return;
+  for (auto& [m, g] : gpu_) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+  }
+  glDeleteBuffers(1, &instanceVbo_);
+}
+
+bool ModelRenderer::init(std::string* error) {
+  std::string head = "#version 330 core\n";
+  std::string vs = head + kVsBody;
+  std::string vsSkin = head + "#define SKINNED\n" + kVsBody;
+  std::string vsDepth = head + "#define DEPTH\n" + kVsBody;
+  std::string vsDepthSkin = head + "#define DEPTH\n#define SKINNED\n" + kVsBody;
+  if (!lit_.build("model shader", vs.c_str(), kFs, error)) return false;
+  if (!litSkinned_.build("skinning shader", vsSkin.c_str(), kFs, error)) return false;
+  if (!depth_.build("model shadow shader", vsDepth.c_str(), kDepthFs, error)) return false;
+  if (!depthSkinned_.build("skinning shadow shader", vsDepthSkin.c_str(), kDepthFs, error))
+    return false;
+  glGenBuffers(1, &instanceVbo_);
+  ready_ = true;
+  return true;
+}
+
+void ModelRenderer::beginFrame() {
+  for (auto& [k, v] : opaque_) v.clear();
+  for (auto& [k, v] : casters_) v.clear();
+  skinned_.clear();
+  drawCalls_ = 0;
+}
+
+bool ModelRenderer::bounds(const engine::MeshRenderer& r, Vec3* centre, float* radius) {
+  const engine::Model* m = r.model.empty() ? nullptr : engine::findModel(r.model);
+  if (!m) return false;
+  *centre = (m->boundsMin + m->boundsMax) * 0.5f;
+  *radius = ((m->boundsMax - m->boundsMin) * 0.5f).length() * (m->skinned ? 1.5f : 1.0f);
+  return true;
+}
+
+const ModelRenderer::Gpu& ModelRenderer::gpuFor(const engine::Model& m) {
+  auto it = gpu_.find(&m);
+  if (it != gpu_.end()) return it->second;
+  Gpu g;
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(m.vertices.size() * sizeof(engine::ModelVertex)),
+               m.vertices.data(), GL_STATIC_DRAW);
+  auto attr = [](GLuint loc, GLint n, std::size_t off) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(engine::ModelVertex),
+                          reinterpret_cast<void*>(off));
+  };
+  attr(0, 3, offsetof(engine::ModelVertex, px));
+  attr(1, 3, offsetof(engine::ModelVertex, nx));
+  attr(2, 2, offsetof(engine::ModelVertex, u));
+  attr(10, 4, offsetof(engine::ModelVertex, r));
+  attr(11, 4, offsetof(engine::ModelVertex, joints));
+  attr(12, 4, offsetof(engine::ModelVertex, weights));
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
+               GL_STATIC_DRAW);
+  g.count = static_cast<GLsizei>(m.indices.size());
+  if (!m.skinned) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint a = 3; a <= 9; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+  glBindVertexArray(0);
+  return gpu_.emplace(&m, g).first->second;
+}
+
+void ModelRenderer::fill(Instance& inst, const Mat4& world, const engine::Material* m) {
+  std::copy(world.m.begin(), world.m.end(), inst.model);
+  engine::Color c = m ? m->color : engine::Color{1, 1, 1, 1};
+  inst.color[0] = c.r, inst.color[1] = c.g, inst.color[2] = c.b, inst.color[3] = 1;
+  float ws = 0, wh = 0, tu = 1, tv = 1;
+  engine::Vec2 off{};
+  if (m) {
+    ws = m->GetFloat("_WaveSpeed");
+    wh = m->GetFloat("_WaveHeight");
+    auto tile = [&](const char* k, float* out) {
+      auto it = m->floats.find(k);
+      if (it != m->floats.end() && std::isfinite(it->second) && it->second != 0) *out = it->second;
+    };
+    tile("_TileX", &tu);
+    tile("_TileY", &tv);
+    off = m->GetTextureOffset("_MainTex");
+  }
+  auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  inst.params[0] = finite(ws);
+  inst.params[1] = finite(wh);
+  inst.params[2] = finite(off.x - std::floor(off.x));
+  inst.params[3] = finite(off.y - std::floor(off.y));
+  inst.params2[0] = tu;
+  inst.params2[1] = tv;
+  inst.params2[2] = m && m->shader == "unlit" ? 1.0f : 0.0f;
+  inst.params2[3] = m ? 1.0f : 0.0f;
+}
+
+bool ModelRenderer::add(const engine::MeshRenderer& r, const Mat4& world, GLuint texture,
+                        bool visible, bool caster) {
+  std::string error;
+  const engine::Model* m = engine::findModel(r.model, &error);
+  if (!m) {
+    if (warned_.insert(r.model).second)
+      engine::log::warning("renderer: " + r.gameObject().path() + ": " + error +
+                           "; drawn as a magenta box");
+    return false;
+  }
+  if (!ready_) return true;
+  const engine::Material* mat = r.currentMaterial();
+  bool mirrored = determinant3(world) < 0;
+  if (m->skinned && m->joints.size() <= static_cast<std::size_t>(kMaxJoints)) {
+    Figure f{m, texture, mirrored, visible, caster, {}, {}};
+    fill(f.inst, world, mat);
+    std::vector<engine::Matrix4> joints =
+        engine::jointMatrices(*m, engine::posedNodes(r, *m));
+    f.joints.reserve(joints.size() * 16);
+    for (const auto& j : joints) f.joints.insert(f.joints.end(), j.m.begin(), j.m.end());
+    skinned_.push_back(std::move(f));
+    return true;
+  }
+  Instance inst;
+  fill(inst, world, mat);
+  StaticKey key{m, texture, mirrored};
+  if (visible) opaque_[key].push_back(inst);
+  if (caster) casters_[key].push_back(inst);
+  return true;
+}
+
+void ModelRenderer::drawStatic(const std::map<StaticKey, std::vector<Instance>>& batches,
+                               bool shadow) {
+  std::size_t total = 0;
+  for (auto& [k, v] : batches) total += v.size();
+  if (total == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(Instance)), nullptr,
+               GL_STREAM_DRAW);
+  std::size_t offset = 0;
+  for (auto& [k, v] : batches) {
+    if (v.empty()) continue;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
+                    static_cast<GLsizeiptr>(v.size() * sizeof(Instance)), v.data());
+    const Gpu& g = gpuFor(*k.model);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const GLsizei stride = sizeof(Instance);
+    auto at = [&](std::size_t off) { return reinterpret_cast<void*>(offset + off); };
+    for (GLuint i = 0; i < 4; ++i)
+      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                            at(offsetof(Instance, model) + i * 16));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, params)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, params2)));
+    if (!shadow) {
+      glBindTexture(GL_TEXTURE_2D, k.texture);
+      glFrontFace(k.mirrored ? GL_CCW : GL_CW);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(v.size()));
+    ++drawCalls_;
+    offset += v.size() * sizeof(Instance);
+  }
+  glBindVertexArray(0);
+}
+
+void ModelRenderer::drawFigures(bool shadow, const ShaderProgram& p) {
+  for (const Figure& f : skinned_) {
+    if (shadow ? !f.caster : !f.visible) continue;
+    const Gpu& g = gpuFor(*f.model);
+    glUniformMatrix4fv(p.uniform("uModel"), 1, GL_FALSE, f.inst.model);
+    glUniform4fv(p.uniform("uColor"), 1, f.inst.color);
+    glUniform4fv(p.uniform("uParams"), 1, f.inst.params);
+    glUniform4fv(p.uniform("uParams2"), 1, f.inst.params2);
+    glUniformMatrix4fv(p.uniform("uJoints"), static_cast<GLsizei>(f.joints.size() / 16), GL_FALSE,
+                       f.joints.data());
+    if (!shadow) {
+      glBindTexture(GL_TEXTURE_2D, f.texture);
+      glFrontFace(f.mirrored ? GL_CCW : GL_CW);
+    }
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  }
+  glBindVertexArray(0);
+}
+
+void ModelRenderer::drawShadows(const Mat4& lightVP, float time) {
+  if (!ready_) return;
+  for (const ShaderProgram* p : {&depth_, &depthSkinned_}) {
+    p->use();
+    glUniformMatrix4fv(p->uniform("uViewProj"), 1, GL_FALSE, lightVP.data());
+    glUniform1f(p->uniform("uTime"), time);
+  }
+  depth_.use();
+  drawStatic(casters_, true);
+  depthSkinned_.use();
+  drawFigures(true, depthSkinned_);
+}
+
+void ModelRenderer::draw(const ModelLighting& l) {
+  if (!ready_) return;
+  // Models come from a modeller that closes its shapes but not always its faces' order:
+  // both sides are drawn, lit by the side that faces the eye.
+  glDisable(GL_CULL_FACE);
+  setLighting(lit_, l);
+  drawStatic(opaque_, false);
+  setLighting(litSkinned_, l);
+  drawFigures(false, litSkinned_);
+  glFrontFace(GL_CCW);
+  glEnable(GL_CULL_FACE);
+}
+
+}  // namespace desktop
