@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "game/vehicle/set_camera.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/physics/physics.h"
@@ -167,6 +169,10 @@ struct WheelStartCase {
   Vec3 wheel;   // the wheel's own local angles in the scene
   Vec3 centre;  // the centre target
 };
+void PrintTo(const WheelStartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 
 class DriverWheelStartTest : public game_testing::GameTest,
                              public ::testing::WithParamInterface<WheelStartCase> {};

@@ -2,6 +2,8 @@
 // figures from their clips, animators and rig layers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +61,10 @@ struct BrokenCase {
   std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> damage;
   std::string says;
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 
 class BrokenModelTest : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -173,6 +179,10 @@ struct ClipSet {
   std::string model;
   std::vector<std::string> clips;
 };
+void PrintTo(const ClipSet& c, std::ostream* os) {
+  *os << c.model;
+}
+
 
 class SkinnedModelTest : public ::testing::TestWithParam<ClipSet> {};
 
@@ -234,6 +244,10 @@ struct FadeCase {
   std::string parameter;  // set true after the figure has idled for a while
   std::string clip;
 };
+void PrintTo(const FadeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 
 class AnimatorFadeTest : public PosedRendererTest,
                          public ::testing::WithParamInterface<FadeCase> {};
@@ -297,6 +311,10 @@ struct RigCase {
   float right, left, centre;
   float rightHandRise;  // how far the right hand is above its centred grip (turning right lowers it)
 };
+void PrintTo(const RigCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 
 class RigLayerTest : public PosedRendererTest, public ::testing::WithParamInterface<RigCase> {};
 
