@@ -63,8 +63,8 @@ def school(b):
     roof = material("Roof", "#b5543c")
     frame = material("Frame", "#f4f1e8")
     b.box((0, 4, 0), (18, 8, 9), wall)
-    b.wedge((0, 8.9, -2.5), (19, 1.8, 5), roof)
-    b.wedge((0, 8.9, 2.5), (19, 1.8, 5), roof, euler=(0, 180, 0))
+    b.wedge((0, 8.9, -2.5), (19, 1.8, 5), roof, euler=(0, 180, 0))
+    b.wedge((0, 8.9, 2.5), (19, 1.8, 5), roof)
     windows(b, 18, 9, 2, 3.6, glass, frame, y0=0.5)
     door(b, 0, 2.4, 2.8, 9, material("Door", "#7a4a25"), frame)
     b.box((0, 6.9, -4.56), (5, 1.0, 0.1), frame)  # name board
@@ -122,8 +122,8 @@ def farm(b):
     crop = material("Crop", "#6aa84f")
     wood = material("Fence", "#9c7446")
     b.box((8, 3.2, 0), (8, 6.4, 10), barn)
-    b.wedge((6, 7.4, 0), (4, 2.2, 10.4), roof, euler=(0, 90, 0))
-    b.wedge((10, 7.4, 0), (4, 2.2, 10.4), roof, euler=(0, -90, 0))
+    b.wedge((6, 7.5, 0), (10.4, 2.2, 4.2), roof, euler=(0, -90, 0))
+    b.wedge((10, 7.5, 0), (10.4, 2.2, 4.2), roof, euler=(0, 90, 0))
     b.box((8, 2.0, -5.04), (3.6, 4.0, 0.08), material("BarnDoor", "#7b241c"))
     b.box((8, 2.0, -5.09), (3.8, 0.2, 0.05), trim)
     b.box((8, 2.0, -5.09), (0.2, 4.0, 0.05), trim)
@@ -167,8 +167,8 @@ def house(b, kind):
     windows(b, w, d, floors, 3.2, glass, frame, y0=0.4)
     door(b, -2 if kind != "c" else 0, 1.4, 2.3, d, material("Door", "#7a4a25"), frame)
     if kind in "ab":
-        b.wedge((0, h + 0.9, -2.3), (w + 0.6, 1.8, 4.8), roof)
-        b.wedge((0, h + 0.9, 2.3), (w + 0.6, 1.8, 4.8), roof, euler=(0, 180, 0))
+        b.wedge((0, h + 0.9, -2.4), (w + 0.6, 1.8, 4.8), roof, euler=(0, 180, 0))
+        b.wedge((0, h + 0.9, 2.4), (w + 0.6, 1.8, 4.8), roof)
     else:
         b.box((0, h + 0.2, 0), (w + 0.4, 0.4, d + 0.4), roof)  # flat roof with a parapet
         b.box((0, h + 0.6, -d / 2), (w + 0.4, 0.6, 0.2), roof)
