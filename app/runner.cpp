@@ -3,7 +3,12 @@
 #include "app/startup.h"
 #include "app/services_setup.h"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <cmath>
+#include <optional>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,6 +24,7 @@
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene_file.h"
 #include "platform/engine/session.h"
+#include "platform/engine/state_hash.h"
 
 namespace app {
 
@@ -46,6 +52,12 @@ void printUsage(std::ostream& out) {
          "  tuktuk                                  play (opens the game window)\n"
          "  tuktuk --headless [--data-dir DIR] [--seed N] [--content DIR] [--real-device]\n"
          "         --script FILE|-                  run a scripted session (- reads stdin)\n"
+         "  tuktuk --headless ... --record FILE --script FILE|-\n"
+         "                                          also write the session's inputs and seed\n"
+         "                                          to FILE (a replay)\n"
+         "  tuktuk --replay FILE                    play a replay on a fresh in-memory save,\n"
+         "                                          printing \"second N HASH\" of the game state\n"
+         "                                          once per simulated second\n"
          "  tuktuk --validate [DIR]                 check every content file (default: the\n"
          "                                          content root); lists every error\n"
          "  tuktuk --help | --version\n"
@@ -92,6 +104,11 @@ bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* 
       if (!needValue(args, i, &o.analyticsUrl, error)) return false;
     } else if (a == "--script") {
       if (!needValue(args, i, &o.script, error)) return false;
+    } else if (a == "--record") {
+      if (!needValue(args, i, &o.record, error)) return false;
+    } else if (a == "--replay") {
+      if (!needValue(args, i, &o.replay, error)) return false;
+      o.headless = true;
     } else if (a == "--seed") {
       std::string v;
       if (!needValue(args, i, &v, error)) return false;
@@ -111,6 +128,11 @@ bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* 
     *error = "--validate runs on its own (no --headless or --script)";
     return false;
   }
+  if (!o.replay.empty() && (!o.script.empty() || !o.record.empty())) {
+    *error = "--replay plays a recorded session: it takes no --script or --record";
+    return false;
+  }
+  if (!o.replay.empty()) o.script = o.replay;
   if (o.headless && o.script.empty()) {
     *error = "--headless needs --script FILE (or - for stdin)";
     return false;
@@ -131,12 +153,67 @@ int runValidate(const Options& opts) {
   return 1;
 }
 
+namespace {
+
+constexpr const char* kReplayHeader = "# tuktuk replay";
+
+// The seed a replay was recorded with ("# seed N" among its first comment lines).
+std::optional<std::uint64_t> replaySeed(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  for (int n = 0; n < 8 && std::getline(in, line); ++n) {
+    if (line.rfind("# seed ", 0) != 0) continue;
+    std::uint64_t seed = 0;
+    const char* b = line.data() + 7;
+    const char* e = line.data() + line.size();
+    if (auto r = std::from_chars(b, e, seed); r.ec == std::errc() && r.ptr == e) return seed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int runHeadless(const Options& opts) {
   // The script first: a typo in its name should not leave a data dir behind.
   ScriptInput script;
   if (!openScript(opts.script, &script)) return kCannotStart;
+  const bool replaying = !opts.replay.empty();
+  std::optional<std::uint64_t> seed = opts.seed;
+  std::string text;  // the whole script, when it is recorded or replayed
+  if (replaying || !opts.record.empty()) {
+    std::ostringstream all;
+    all << script.stream->rdbuf();
+    text = all.str();
+  }
+  if (replaying) {
+    if (text.rfind(kReplayHeader, 0) != 0 || !(seed = seed ? seed : replaySeed(text))) {
+      std::cerr << "tuktuk: " << opts.replay << " is not a replay (it starts with \""
+                << kReplayHeader << "\" and names its seed)\n";
+      return kCannotStart;
+    }
+  }
+  if (!opts.record.empty()) {
+    if (!seed) seed = 1;
+    std::ofstream rec(opts.record, std::ios::binary | std::ios::trunc);
+    rec << kReplayHeader << "\n# seed " << *seed << "\n" << text;
+    if (!text.empty() && text.back() != '\n') rec << "\n";
+    if (!rec.flush()) {
+      std::cerr << "tuktuk: cannot write the replay " << opts.record << "\n";
+      return kCannotStart;
+    }
+  }
+  // A replay never touches the player's save: it starts on an empty store of its own.
   SaveSession save;
-  if (!save.open(opts.dataDir)) return kCannotStart;
+  std::unique_ptr<engine::PrefsDatabase> replayStore;
+  std::string replayDir;
+  if (replaying) {
+    replayStore = engine::PrefsDatabase::openInMemory();
+    engine::PreferenceStore::use(replayStore.get());
+    char tmpl[] = "/tmp/tuktuk-replay.XXXXXX";
+    if (::mkdtemp(tmpl)) replayDir = tmpl;
+  } else if (!save.open(opts.dataDir)) {
+    return kCannotStart;
+  }
 
   engine::Device::setHeadless(true);
   if (!opts.realDevice) pinScriptedDevice(true);
@@ -148,13 +225,36 @@ int runHeadless(const Options& opts) {
     engine::Engine engine;
     engine::PhysicsWorld physics(engine);
     scenes::install(engine);
-    if (opts.seed) engine.random().seed(*opts.seed);
-    openServices(save.dataDir(), {opts.remoteConfigUrl, opts.analyticsUrl}, opts.seed);
+    if (seed) engine.random().seed(*seed);
+    // A replay's services keep their queue in a scratch folder, never the player's.
+    openServices(replaying ? replayDir : save.dataDir(),
+                 {opts.remoteConfigUrl, opts.analyticsUrl}, seed);
     engine::ScriptSession session(engine, std::cout, std::cerr);
-    code = session.run(*script.stream, script.name);
+    long long lastSecond = 0;
+    if (replaying) {
+      // Before each frame: the state the previous frame left, once per second of the clock.
+      session.addFrameHook([&](double) {
+        auto second = static_cast<long long>(std::floor(engine.time().realtimeSinceStartup()));
+        if (second <= lastSecond) return;
+        lastSecond = second;
+        std::cout << "second " << second << " " << engine::stateHashText(engine) << "\n";
+      });
+    }
+    if (!text.empty() || replaying) {
+      std::istringstream in(text);
+      code = session.run(in, script.name);
+    } else {
+      code = session.run(*script.stream, script.name);
+    }
+    if (replaying) std::cout << "end " << engine::stateHashText(engine) << "\n";
     std::cout.flush();
   }
   closeServices();
+  if (replayStore) engine::PreferenceStore::use(nullptr);
+  if (!replayDir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(replayDir, ec);
+  }
   return code;
 }
 

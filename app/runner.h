@@ -19,6 +19,8 @@ struct Options {
   std::string dataDir;      // empty: engine::defaultDataDir()
   std::string contentDir;   // empty: searched for (platform/engine/content_root.h)
   std::string script;       // a file, or "-" for stdin
+  std::string record;       // --record FILE: write the session's inputs and seed there
+  std::string replay;       // --replay FILE: play a recorded session, hashing each second
   std::optional<std::uint64_t> seed;
   std::string remoteConfigUrl;  // --remote-config-url
   std::string analyticsUrl;     // --analytics-url

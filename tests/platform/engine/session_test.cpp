@@ -642,6 +642,8 @@ TEST_F(RunnerTest, ExitCodesTellWhatWentWrong) {
            {h + " --script '" + dir_ + "/bad.tts'", 2, "bad.tts:3: unknown command"},
            {h + " --script '" + dir_ + "/missing.tts'", 2, "cannot read script"},
            {h + " --script '" + dir_ + "'", 2, "it is a folder"},
+           {"--replay '" + dir_ + "/ok.tts'", 2, "is not a replay"},
+           {"--replay x --script -", 2, "takes no --script"},
            {h + " --script /dev/zero", 2, "/dev/zero:1: the line is longer than 1048576 bytes"},
            {"--headless", 2, "--headless needs --script"},
            {"--bogus", 2, "unknown option \"--bogus\""},
@@ -657,6 +659,25 @@ TEST_F(RunnerTest, ExitCodesTellWhatWentWrong) {
   Run help = tuktuk("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_THAT(help.out, HasSubstr("--headless"));
+}
+
+TEST_F(RunnerTest, ARecordedSessionReplaysWithTheSameHashesAndLeavesTheSaveAlone) {
+  write("play.tts", "prefs set Coins 5\nscene 0\nwait 2.5\nprint /Title\n");
+  Run rec = tuktuk(headless("data") + " --record '" + dir_ + "/s.replay' --script '" + dir_ +
+                   "/play.tts'");
+  ASSERT_EQ(rec.code, 0) << rec.err;
+  EXPECT_THAT(slurp(dir_ + "/s.replay"), ::testing::StartsWith("# tuktuk replay\n# seed 7\n"));
+  const std::string replay = "--replay '" + dir_ + "/s.replay' --content '" + dir_ + "/content'";
+  Run a = tuktuk(replay), b = tuktuk(replay);
+  ASSERT_EQ(a.code, 0) << a.err;
+  EXPECT_THAT(a.out, ::testing::ContainsRegex("second 1 [0-9a-f]{16}\nsecond 2 [0-9a-f]{16}\n"));
+  EXPECT_THAT(a.out, HasSubstr("\nend "));
+  EXPECT_EQ(a.out, b.out) << "the same replay gives the same hashes";
+  // The recording run saved Coins; a replay starts on an empty store of its own.
+  EXPECT_THAT(a.out, HasSubstr(R"("text":"Tuk-Tuk Town")"));
+  write("peek.tts", "print prefs\n");
+  Run peek = tuktuk(headless("data") + " --script '" + dir_ + "/peek.tts'");
+  EXPECT_THAT(peek.out, HasSubstr(R"("Coins":5)"));
 }
 
 TEST_F(RunnerTest, AnEndlessLineOnStdinStopsTheRunWithItsLineNumber) {
