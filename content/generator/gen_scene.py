@@ -9,6 +9,7 @@ RM = "/GameManagers/RideManager#RideManager"
 SM = "/GameManagers/SoundManager#SoundManager"
 CM = "/GameManagers/ControlsManager#ControlsManager"
 HORN = "/Player/TukTuk#HornSound"
+RI = "/GameManagers/RewardIndex#RewardIndex"
 
 def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), full=False, pivot=None):
     if full:
@@ -139,7 +140,11 @@ level_clear = panel("LevelClearPanel", shown=False, color=COVER, children=[
     text("RewardCaption", "TODAY'S TAKINGS", (0.5, 0.5), (0, 170), (700, 60), font=36),
     text("RewardText", "0", (0.5, 0.5), (0, 100), (600, 80), font=64),
     ui("rewardPanel", (0.5, 0.5), (0, -40), (700, 140), children=[
-        button("DoubleRewardButton", "BONUS VIDEO", LM, "Get2XReward", size=(420, 110),
+        # The bonus multiplier (RewardIndex) and its video: pays the multiplier x 200 coins.
+        button("Index2", "x2", RI, "Index2", pos=(-150, 110), size=(130, 70), color="#cccccc"),
+        button("Index3", "x3", RI, "Index3", pos=(0, 110), size=(130, 70), color="#cccccc"),
+        button("Index4", "x4", RI, "Index4", pos=(150, 110), size=(130, 70), color="#cccccc"),
+        button("DoubleRewardButton", "GET REWARD  400", RI, "updateReward", size=(460, 110),
                color="#3fbf5f")]),
     ui("DoubleRewardReceivedPanel", (0.5, 0.5), (0, -40), (700, 200), shown=False,
        comps=[image("#000000c0")], children=[
@@ -327,7 +332,8 @@ managers = obj("GameManagers", children=[
     obj("ControlsManager", comps=[comp("ControlsManager",
         Arrows_Selected=C + "/PausePanel/Controls/ArrowsButton/Selected",
         Steering_Selected=C + "/PausePanel/Controls/SteeringButton/Selected")]),
-    obj("RewardIndex", comps=[comp("RewardIndex")]),
+    obj("RewardIndex", comps=[comp("RewardIndex", RewardValue=2,
+        RewardText=C + "/LevelClearPanel/rewardPanel/DoubleRewardButton/Label#Text")]),
 ])
 
 doc = {"comment": "Gameplay (build index 3): the town, every level of both modes, the player's "

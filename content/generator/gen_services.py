@@ -7,7 +7,7 @@ The scene generators call these functions; each returns plain scene-file objects
 from common import obj, comp
 
 STORE = "/Managers/StoreManager#StoreRewardedController"
-WHEEL = "/Managers/PrizeWheelManager#PrizeWheel"
+WHEEL = "/Canvas/PrizeWheelPanel#PrizeWheel"
 PROMO = "/Managers/Promotion#UTMCrossPromotionManager"
 
 TOP, TL, TR, BL, BR, BOTTOM, MID = (0.5, 1), (0, 1), (1, 1), (0, 0), (1, 0), (0.5, 0), (0.5, 0.5)
@@ -205,14 +205,13 @@ def prize_wheel_panel(canvas="/Canvas"):
                 size=(380, 100), color="#3fbf5f"),
         _button("VideoSpinButton", "SPIN (VIDEO)", WHEEL, "WatchVideoToSpin", anchor=BOTTOM,
                 pos=(230, 130), size=(380, 100))])
-    panel["components"] = panel["components"] + [comp("PanelToggle")]
-    manager = obj("PrizeWheelManager", comps=[comp(
+    panel["components"] = panel["components"] + [comp("PanelToggle"), comp(
         "PrizeWheel", values=values, wheel=P + "/Wheel", resultText=P + "/Result#Text",
         balanceText=P + "/Balance#Text", freeTurnText=P + "/FreeTurn#Text",
         backButton=P + "/BackButton#Button", freeSpinButton=P + "/FreeSpinButton#Button",
         videoSpinButton=P + "/VideoSpinButton#Button",
-        sectorTexts=[f"{P}/Wheel/Sector{i}/Value#Text" for i in range(len(values))])])
-    return panel, manager
+        sectorTexts=[f"{P}/Wheel/Sector{i}/Value#Text" for i in range(len(values))])]
+    return panel
 
 
 def menu_panels(ctx):
@@ -220,7 +219,7 @@ def menu_panels(ctx):
     canvas = ctx.get("canvas", "/Canvas")
     content = canvas + "/StorePanel/Box/Content"
     daily = daily_rewards_panel(canvas)
-    wheel, wheel_mgr = prize_wheel_panel(canvas)
+    wheel = prize_wheel_panel(canvas)
     # Shown with the main panel: daily rewards, the wheel and the cross-promotion button.
     bar = _ui("ServicesBar", full=True, children=[
         _ui("Buttons", full=True, children=[
@@ -235,5 +234,5 @@ def menu_panels(ctx):
                                   content=canvas + "/ServicesBar/Buttons"))
     return {"canvas": [bar, daily, wheel, store_popup()],
             "store": store_offers(content),
-            "managers": [store_manager(canvas, content), wheel_mgr,
+            "managers": [store_manager(canvas, content),
                          obj("Promotion", comps=[comp("UTMCrossPromotionManager")])]}

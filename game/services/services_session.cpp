@@ -64,6 +64,22 @@ json adsState() {
     loaded["second_rewarded"] = n->rewardedAd && n->rewardedAd->CanShowAd();
   }
   j["loaded"] = loaded;
+  // Flat keys for `expect ads KEY VALUE`.
+  for (auto it = loaded.begin(); it != loaded.end(); ++it) j[it.key() + "_loaded"] = it.value();
+  json formats = json::array();
+  j["full_screen"] = nullptr;
+  for (const auto& e : shown) {
+    formats.push_back(e["format"]);
+    if (e.contains("full_screen")) {
+      j["full_screen"] = e["format"];
+      j["full_screen_network"] = e["network"];
+      if (e.contains("seconds_left")) {
+        j["seconds_left"] = e["seconds_left"];
+        j["reward_earned"] = e["reward_earned"];
+      }
+    }
+  }
+  j["shown_formats"] = formats;
   j["isOtherAd"] = AdsManagerNative::isOtherAd;
   j["rewardType"] = AdsManager::rewardType;
   const auto& c = sim.counts();
@@ -75,6 +91,10 @@ json adsState() {
   counts["rewards"] = c.rewards;
   counts["closed_early"] = c.closedEarly;
   j["counts"] = counts;
+  j["rewards"] = c.rewards;
+  j["closed_early"] = c.closedEarly;
+  for (int i = 0; i < adsim::kFormatCount; ++i)
+    j[std::string(adsim::formatKey(static_cast<adsim::Format>(i))) + "_shows"] = c.shows[i];
   return j;
 }
 
