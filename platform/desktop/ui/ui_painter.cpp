@@ -84,7 +84,8 @@ GLuint UiPainter::spriteTexture(const std::string& name) {
   return tex;
 }
 
-void UiPainter::drawSlider(UiRenderer& ui, const engine::Slider& s, const Rect& r) {
+void UiPainter::drawSlider(UiRenderer& ui, const engine::Slider& s, const engine::Rect& r,
+                           bool mirrored) {
   float t = s.normalizedValue();
   float trackH = std::max(4.0f, r.h * 0.36f);
   Rect track{r.x, r.y + (r.h - trackH) * 0.5f, r.w, trackH};
@@ -93,12 +94,13 @@ void UiPainter::drawSlider(UiRenderer& ui, const engine::Slider& s, const Rect& 
   rounded.radius = trackH * 0.5f;
   float dim = s.interactable ? 1.0f : 0.6f;
   ui.rect(track, {0.12f, 0.12f, 0.14f, 0.85f}, rounded);
-  Rect fill{track.x, track.y, track.w * t, track.h};
+  Rect fill{mirrored ? track.x + track.w * (1 - t) : track.x, track.y, track.w * t, track.h};
   ui.rect(fill, {1.0f * dim, 0.72f * dim, 0.12f * dim, 1}, rounded);
   float knob = std::max(8.0f, r.h * 0.95f);
   ShapeStyle circle;
   circle.shape = Shape::Ellipse;
-  Rect k{r.x + r.w * t - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
+  float at = mirrored ? 1 - t : t;
+  Rect k{r.x + r.w * at - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
   ui.rect(k, {0.1f, 0.1f, 0.1f, 0.5f}, circle);
   ui.rect({k.x + knob * 0.08f, k.y + knob * 0.08f, knob * 0.84f, knob * 0.84f}, {dim, dim, dim, 1},
           circle);
@@ -139,7 +141,7 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     ui.rect(px, c, st);
   }
   if (const auto* sl = obj.getComponent<engine::Slider>(); sl && sl->enabled())
-    drawSlider(ui, *sl, px);
+    drawSlider(ui, *sl, px, obj.transform().lossyScale().x < 0);
   if (const auto* tx = obj.getComponent<engine::Text>(); tx && tx->enabled() && !tx->text.empty()) {
     int size = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale));
     Color base = tx->color;

@@ -46,7 +46,10 @@ class UiPainter {
  private:
   void walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
             const engine::Rect& parent, float scale, bool isCanvas);
-  void drawSlider(UiRenderer& ui, const engine::Slider& s, const engine::Rect& r);
+  // A slider whose object is mirrored (a negative x scale) is drawn mirrored: it fills from
+  // the right.
+  void drawSlider(UiRenderer& ui, const engine::Slider& s, const engine::Rect& r,
+                  bool mirrored = false);
   void drawFocusRing(UiRenderer& ui, float w, float h);
   GLuint spriteTexture(const std::string& name);
 
