@@ -37,11 +37,12 @@ def image(color, sprite=None, **kw):
     return comp("Image", **f)
 
 def button(name, label, target, op, arg=None, anchor=(0.5, 0.5), pos=(0, 0), size=(320, 90),
-           color="#f2a900", font=34, children=(), shown=None):
+           color="#f2a900", font=34, children=(), shown=None, autofocus=None):
     b = {"target": target, "op": op}
     if arg is not None: b["arg"] = arg
+    flags = {"autofocus": True} if autofocus else {}
     return ui(name, anchor, pos, size, shown=shown,
-              comps=[image(color, sprite="button"), comp("Button", onClick=[b])],
+              comps=[image(color, sprite="button"), comp("Button", onClick=[b], **flags)],
               children=[text("Label", label, size=(size[0], size[1]), font=font, color="#1b1b1b")]
               + list(children))
 
@@ -91,7 +92,7 @@ fare_game = ui("FareMiniGame", full=True, shown=False, children=[
             ui("Handle", (0, 0.5), (0, 0), (50, 70), comps=[image("#ffd21f")])]),
         text("FareValue", "0", (0.5, 0.5), (0, -70), (300, 70), font=56, color="#ffffff")]),
     button("OfferPriceButton", "OFFER", RM, "OfferPrice", anchor=BOTTOM, pos=(0, 130),
-           size=(360, 110), color="#3fbf5f", font=44),
+           size=(360, 110), color="#3fbf5f", font=44, autofocus=True),
     ui("Info", TR, (-230, -300), (380, 260), comps=[image("#000000a0", sprite="panel")], children=[
         ui("Destination", TOP, (0, -70), (120, 120), comps=[image("#ffffff", sprite="dest_bigbazaar")]),
         text("PassengersCaption", "PASSENGERS", (0, 0), (110, 92), (200, 30), font=20, align=3,

@@ -97,8 +97,12 @@ WindCloth::WindCloth() {
 }
 
 void WindCloth::Update() {
-  if (!WindCloth_Material || !vehicle_Controller) return;
-  bool fast = vehicle_Controller->speedKmh() > kWindAboveKmh;
+  if (vehicle_Controller) applyFor(vehicle_Controller->speedKmh());
+}
+
+void WindCloth::applyFor(float speedKmh) {
+  if (!WindCloth_Material) return;
+  bool fast = speedKmh > kWindAboveKmh;
   WindCloth_Material->SetFloat("_WaveSpeed", fast ? maxSpeedOutputValue : minSpeedOutputValue);
   WindCloth_Material->SetFloat("_WaveHeight", fast ? maxHeightOutputValue : minHeightOutputValue);
 }

@@ -84,6 +84,8 @@ class WindCloth : public engine::Component {
   float minHeightOutputValue = 0, maxHeightOutputValue = 0;
   WindCloth();
   void Update() override;
+  // The wave for a speed: the max values only above 40 km/h (no blend).
+  void applyFor(float speedKmh);
 };
 
 class RandomTransform : public engine::Component {

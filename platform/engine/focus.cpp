@@ -87,6 +87,19 @@ std::string FocusNavigator::focusedPath() const {
 }
 
 void FocusNavigator::refresh(Engine& engine, float w, float h, bool keepSomething) {
+  std::vector<const Button*> nowAuto;
+  Button* arrived = nullptr;
+  for (Button* a : engine.findObjectsOfType<Button>(false)) {
+    if (!a->autofocus || !canTakeFocus(engine, *a, w, h)) continue;
+    nowAuto.push_back(a);
+    if (!arrived && std::find(reachableAuto_.begin(), reachableAuto_.end(), a) == reachableAuto_.end())
+      arrived = a;
+  }
+  reachableAuto_ = std::move(nowAuto);
+  if (arrived && keepSomething) {
+    setFocus(arrived);
+    return;
+  }
   Button* b = focused();
   if (b && canTakeFocus(engine, *b, w, h)) return;
   clear();
@@ -150,8 +163,25 @@ bool FocusNavigator::press(Engine& engine, float w, float h) {
   return cur->click();
 }
 
+Button* buttonBoundTo(Engine& engine, const std::string& op) {
+  Button* found = nullptr;
+  engine.forEachOfType<Button>([&](Button* b) {
+    if (!b->enabled() || !b->interactable || !b->gameObject().activeInHierarchy()) return true;
+    for (const Binding& bind : b->onClick)
+      if (bind.op == op) found = b;
+    return !found;
+  });
+  return found;
+}
+
 bool FocusNavigator::back(Engine& engine, float w, float h) {
   Button* b = backButton(engine, w, h);
+  // Only a reachable one: the pause button stays shown under the pause menu's cover.
+  for (const char* op : {"Pause", "Resume"}) {
+    if (b) break;
+    b = buttonBoundTo(engine, op);
+    if (b && !canTakeFocus(engine, *b, w, h)) b = nullptr;
+  }
   return b && b->click();
 }
 

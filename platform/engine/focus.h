@@ -11,6 +11,7 @@
 //  - With nothing focused (at start, or when the focused button goes away with its panel), the
 //    first focusable button in drawing order that is not a back button takes the focus; scene
 //    files put a screen's main action first.
+//  - A button with `autofocus` takes the focus when it comes into reach (checked on refresh).
 //  - A move goes to the nearest button whose centre lies that way (distance along the move plus
 //    twice the distance across it); with none that way the focus stays.
 //
@@ -47,7 +48,9 @@ class FocusNavigator {
   // Clicks the focused button (focusing the default one first when there is none, without
   // clicking it). True when a button was clicked.
   bool press(Engine& engine, float screenW, float screenH);
-  // Clicks the top-most reachable back button; false when the screen has none.
+  // Clicks the top-most reachable back button; with none, the reachable button bound to an
+  // operation named `Pause` (else `Resume`), so that Esc pauses and resumes the gameplay.
+  // False when there is nothing to press.
   bool back(Engine& engine, float screenW, float screenH);
   void setFocus(Button* b);
   void clear();
@@ -57,9 +60,13 @@ class FocusNavigator {
  private:
   Button* button_ = nullptr;
   std::weak_ptr<void> alive_;
+  // Autofocus buttons reachable at the last refresh (compared, never dereferenced).
+  std::vector<const Button*> reachableAuto_;
 };
 
 // The top-most reachable back button, or nullptr.
 Button* backButton(Engine& engine, float screenW, float screenH);
+// A shown, enabled, interactable button whose click runs an operation named `op`, or nullptr.
+Button* buttonBoundTo(Engine& engine, const std::string& op);
 
 }  // namespace engine

@@ -289,6 +289,7 @@ static TypeRegistrar<Slider> regSlider("Slider", [](auto& t) {
 static TypeRegistrar<Button> regButton("Button", [](auto& t) {
   t.field("interactable", &Button::interactable)
       .field("back", &Button::back)
+      .field("autofocus", &Button::autofocus)
       .field("onClick", &Button::onClick);
   t.opFn("Click", ArgKind::None, [](Button& b, const OpArg&) { b.click(); });
 });

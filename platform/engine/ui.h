@@ -129,6 +129,9 @@ class Button : public Component {
   bool interactable = true;
   // The screen's back button: Esc or the pad's B presses it (see focus.h).
   bool back = false;
+  // Takes the keyboard and pad focus when it comes into reach (a screen's main action that
+  // appears over a screen already in use, such as the fare offer).
+  bool autofocus = false;
   std::vector<Binding> onClick;
   // Runs the bound operations when shown in the hierarchy, enabled and interactable; returns
   // false (with the reason) otherwise.

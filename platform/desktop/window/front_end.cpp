@@ -95,18 +95,6 @@ std::optional<PadButton> padButtonFrom(Uint8 b) {
   }
 }
 
-// A shown, interactable button whose click runs operation `op`.
-engine::Button* buttonBoundTo(engine::Engine& engine, const std::string& op) {
-  engine::Button* found = nullptr;
-  engine.forEachOfType<engine::Button>([&](engine::Button* b) {
-    if (!b->enabled() || !b->interactable || !b->gameObject().activeInHierarchy()) return true;
-    for (const engine::Binding& bind : b->onClick)
-      if (bind.op == op) found = b;
-    return !found;
-  });
-  return found;
-}
-
 vehicle::VehicleController* playerVehicle(engine::Engine& engine) {
   engine::GameObject* o = minimapSubject(engine);
   return o ? o->getComponent<vehicle::VehicleController>() : nullptr;
@@ -183,8 +171,8 @@ bool FrontEnd::horn() {
 }
 
 bool FrontEnd::pause() {
-  engine::Button* b = buttonBoundTo(engine_, "Pause");
-  if (!b) b = buttonBoundTo(engine_, "Resume");
+  engine::Button* b = engine::buttonBoundTo(engine_, "Pause");
+  if (!b) b = engine::buttonBoundTo(engine_, "Resume");
   return b && b->click();
 }
 
@@ -225,8 +213,8 @@ bool FrontEnd::navigate(NavAction a) {
     case NavAction::Press:
       return focus_.press(engine_, fw, fh);
     case NavAction::Back:
-      // A screen without a back button (the pause menu names none) still pauses and resumes.
-      return focus_.back(engine_, fw, fh) || pause();
+      // A screen without a back button falls back to pause and resume (see focus.h).
+      return focus_.back(engine_, fw, fh);
     case NavAction::None:
       break;
   }

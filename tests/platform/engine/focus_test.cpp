@@ -23,9 +23,10 @@ class FocusProbe : public engine::Component {
   std::string last;
   void A() { last = "A"; }
   void Back() { last = "Back"; }
+  void Pause() { last = "Pause"; }
 };
 engine::TypeRegistrar<FocusProbe> regProbe("FocusProbe", [](auto& t) {
-  t.op("A", &FocusProbe::A).op("Back", &FocusProbe::Back);
+  t.op("A", &FocusProbe::A).op("Back", &FocusProbe::Back).op("Pause", &FocusProbe::Pause);
 });
 
 // A 1920x1080 canvas with a 3 x 2 grid of buttons:
@@ -191,6 +192,52 @@ TEST_F(FocusTest, ScreenSizeDoesNotChangeTheOrder) {
     EXPECT_EQ(focusedName(), "BotMid") << screen.x;
     EXPECT_EQ(engine::focusableButtons(*engine_, screen.x, screen.y).size(), 7u) << screen.x;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FocusTest, AnAutofocusButtonTakesTheFocusWhenItComesIntoReachOnly) {
+  nav.setFocus(named("BotLeft"));
+  Button* offer = button("Offer", {1600, 300}, "A");
+  offer->autofocus = true;
+  offer->gameObject().setActive(false);
+  nav.refresh(*engine_, 1920, 1080, true);
+  EXPECT_EQ(focusedName(), "BotLeft");
+  // It appears: the focus jumps to it once; the player can then move away and stay away.
+  offer->gameObject().setActive(true);
+  nav.refresh(*engine_, 1920, 1080, true);
+  EXPECT_EQ(focusedName(), "Offer");
+  nav.setFocus(named("BotMid"));
+  nav.refresh(*engine_, 1920, 1080, true);
+  EXPECT_EQ(focusedName(), "BotMid");
+  // Gone and back again: it takes the focus again.
+  offer->gameObject().setActive(false);
+  nav.refresh(*engine_, 1920, 1080, true);
+  offer->gameObject().setActive(true);
+  nav.refresh(*engine_, 1920, 1080, true);
+  EXPECT_EQ(focusedName(), "Offer");
+}
+
+TEST_F(FocusTest, WithoutABackButtonBackPressesTheReachablePauseOrResumeButton) {
+  backBtn->gameObject().setActive(false);
+  EXPECT_FALSE(nav.back(*engine_, 1920, 1080));
+  Button* pause = named("TopRight");
+  pause->onClick = {{probe, "Pause", std::monostate{}}};
+  EXPECT_EQ(engine::buttonBoundTo(*engine_, "Pause"), pause);
+  // Covered (as under the pause menu), it is not pressed.
+  GameObject* cover = canvas->createChild("Cover");
+  auto* rt = cover->addComponent<engine::RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 1};
+  rt->sizeDelta = {0, 0};
+  cover->addComponent<engine::Image>();
+  probe->last.clear();
+  EXPECT_FALSE(nav.back(*engine_, 1920, 1080));
+  cover->setActive(false);
+  EXPECT_TRUE(nav.back(*engine_, 1920, 1080));
+  EXPECT_EQ(probe->last, "Pause");
 }
 
 }  // namespace
