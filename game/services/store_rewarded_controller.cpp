@@ -44,8 +44,10 @@ void S::OnDestroy() {
 void S::Start() {
   SetTextTimesWatched();
   SetButtons();
-  // Disabling by what the player owns comes last, so the offers agree with the counters.
+  // Disabling by what the player owns comes last, so the offers agree with the counters; the
+  // check may store 6 in the vehicles counter, so the counters are shown again after it.
   checkUnlockButtons();
+  SetTextTimesWatched();
 }
 
 void S::request(int type) {
