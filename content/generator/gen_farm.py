@@ -140,11 +140,18 @@ def fields_and_fences(rnd):
         for z in range(-320, 321, 60):
             if abs(x) < RING_X + 40 and abs(z) < RING_Z + 40:
                 continue
-            w, d = rnd.uniform(34, 46), rnd.uniform(34, 46)
-            half = max(w, d) / 2
-            if centre_dist((x, z)) < half + 6 or abs(x - RAIL_X) < half + 4:
+            # The biggest field that keeps clear of the roads and the railway.
+            base = rnd.uniform(0.9, 1.0)
+            for size in (46, 38, 30, 22):
+                w, d = size * base, size * rnd.uniform(0.85, 1.0)
+                half = max(w, d) / 2
+                if centre_dist((x, z)) >= half * 1.42 + 5 and abs(x - RAIL_X) >= half + 4:
+                    break
+            else:
                 continue
-            fields.append(mesh(f"Field_{k}", "box", mats[k % 3], (x, 0.02, z), (w, 0.04, d),
+            # Ploughed soil lies flat; green crops and wheat stand (0.35 m and 0.7 m).
+            h = (0.04, 0.35, 0.7)[k % 3]
+            fields.append(mesh(f"Field_{k}", "box", mats[k % 3], (x, h / 2, z), (w, h, d),
                                shadows=False))
             # Fence posts along the field's road-facing side; haystacks on wheat.
             for i in range(6):
