@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     engine::setContentRoot(found.root);
   }
   if (opts.validate) return app::runValidate(opts);
+  if (opts.autopilot) return app::runAutopilot(opts);
   if (opts.headless) return app::runHeadless(opts);
 #ifdef TT_HAVE_DESKTOP
   return app::runDesktop(opts);

@@ -58,6 +58,9 @@ void printUsage(std::ostream& out) {
          "  tuktuk --replay FILE                    play a replay on a fresh in-memory save,\n"
          "                                          printing \"second N HASH\" of the game state\n"
          "                                          once per simulated second\n"
+         "  tuktuk --headless --autopilot [--mode classic|time] [--level N|all] [--seed N]\n"
+         "                                          the autopilot plays levels; one JSON line\n"
+         "                                          per level, exit 1 when any is not cleared\n"
          "  tuktuk --validate [DIR]                 check every content file (default: the\n"
          "                                          content root); lists every error\n"
          "  tuktuk --help | --version\n"
@@ -102,6 +105,23 @@ bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* 
       if (!needValue(args, i, &o.remoteConfigUrl, error)) return false;
     } else if (a == "--analytics-url") {
       if (!needValue(args, i, &o.analyticsUrl, error)) return false;
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
+    } else if (a == "--mode") {
+      if (!needValue(args, i, &o.autopilotMode, error)) return false;
+      if (o.autopilotMode != "classic" && o.autopilotMode != "time") {
+        *error = "--mode takes classic or time, got \"" + o.autopilotMode + "\"";
+        return false;
+      }
+    } else if (a == "--level") {
+      if (!needValue(args, i, &o.autopilotLevel, error)) return false;
+      const std::string& v = o.autopilotLevel;
+      int n = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (v != "all" && (ec != std::errc() || p != v.data() + v.size() || n < 1)) {
+        *error = "--level takes a level number from 1 or all, got \"" + v + "\"";
+        return false;
+      }
     } else if (a == "--script") {
       if (!needValue(args, i, &o.script, error)) return false;
     } else if (a == "--record") {
@@ -133,7 +153,15 @@ bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* 
     return false;
   }
   if (!o.replay.empty()) o.script = o.replay;
-  if (o.headless && o.script.empty()) {
+  if ((!o.autopilotMode.empty() || !o.autopilotLevel.empty()) && !o.autopilot) {
+    *error = "--mode and --level go with --autopilot";
+    return false;
+  }
+  if (o.autopilot && (!o.headless || !o.script.empty())) {
+    *error = "--autopilot runs with --headless and without --script";
+    return false;
+  }
+  if (o.headless && o.script.empty() && !o.autopilot) {
     *error = "--headless needs --script FILE (or - for stdin)";
     return false;
   }

@@ -24,6 +24,10 @@ struct Options {
   std::optional<std::uint64_t> seed;
   std::string remoteConfigUrl;  // --remote-config-url
   std::string analyticsUrl;     // --analytics-url
+  // --autopilot: play levels with the autopilot and print one JSON line per level.
+  bool autopilot = false;
+  std::string autopilotMode;   // "classic", "time" or empty (both)
+  std::string autopilotLevel;  // a level number, "all" or empty (all)
 };
 
 // Fills `out`; on a bad command line returns false with `error` saying what is wrong.
@@ -36,5 +40,8 @@ void printUsage(std::ostream& out);
 int runHeadless(const Options& opts);
 // Exit code 0 when every file checks out, 1 otherwise.
 int runValidate(const Options& opts);
+// --headless --autopilot: exit code 0 when every level played cleared, 1 otherwise, 2 when
+// the run could not start.
+int runAutopilot(const Options& opts);
 
 }  // namespace app

@@ -1,0 +1,96 @@
+// The autopilot: plays a level of the gameplay scene as a player would, through the player
+// vehicle's steering, throttle and brake inputs only. It plans on the road graph
+// (platform/roads), follows the planned lane with pure pursuit, slows for bends, junctions and
+// anything in its way, stops in a ride's start point, offers the fare when the slider it sees
+// is near its top, and drives the passengers to their end point, until the level clears or
+// fails. See README.md.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/math.h"
+
+namespace engine {
+class Engine;
+}
+namespace vehicle {
+class VehicleController;
+}
+class Ride;
+
+namespace autopilot {
+
+// What the level did while the autopilot drove.
+struct Report {
+  int mode = 1;   // 1 classic, 2 time
+  int level = 0;  // 1-based
+  std::string result = "running";  // "cleared", "failed", "running" (time ran out)
+  double gameTime = 0;             // s, from the scene's load
+  int takings = 0, target = 0;
+  std::vector<int> fares;           // offered, in order
+  std::vector<double> rideTimes;    // s from the vehicle's release to the arrival, per ride
+  std::vector<float> timeForRide;   // the rides' countdowns, same order
+  double distance = 0;              // metres driven
+  int collisions = 0;
+  nlohmann::json toJson() const;
+};
+
+struct Tuning {
+  float cruiseKmh = 52;       // on a straight road (capped by the vehicle's top speed)
+  float approachKmh = 22;     // entering a ride's start or end point
+  float lateralAccel = 2.6f;  // m/s^2 allowed in bends
+  float brakeDecel = 3.0f;    // m/s^2 planned when slowing for what is ahead
+  float offerAt = 0.92f;      // share of the slider's range at which the fare is offered
+};
+
+class Autopilot {
+ public:
+  explicit Autopilot(engine::Engine& engine, Tuning tuning = {});
+
+  // Called before every frame while it has the wheel: reads the scene and sets the inputs.
+  void step(double dt);
+  // Forgets the plan and the report (a new scene, a new level).
+  void reset();
+  // True once the level has cleared or failed.
+  bool finished() const;
+  const Report& report() const { return report_; }
+  // Fills the level, takings and outcome from the scene.
+  void refreshReport();
+
+ private:
+  struct Target {
+    Ride* ride = nullptr;
+    bool dropOff = false;
+    engine::Vec3 position{};
+  };
+  Target chooseTarget(vehicle::VehicleController& v);
+  void plan(engine::Vec3 from, const Target& t);
+  void drive(vehicle::VehicleController& v, double dt);
+  float obstacleLimitKmh(vehicle::VehicleController& v, engine::Vec3 pos, engine::Vec3 fwd);
+
+  engine::Engine& engine_;
+  Tuning tuning_;
+  Report report_;
+  std::vector<engine::Vec3> path_;
+  std::size_t nearestIndex_ = 0;
+  Target target_;
+  double replanIn_ = 0;
+  double stuckFor_ = 0, reverseFor_ = 0, blockedFor_ = 0;
+  bool havePrev_ = false;
+  engine::Vec3 prevPos_{};
+  Ride* offeredFor_ = nullptr;
+  Ride* sliderFor_ = nullptr;
+  bool sawLow_ = false;
+  Ride* timing_ = nullptr;
+  double rideClock_ = 0;
+  int collisionsSeen_ = 0;
+};
+
+// Handed the wheel by `autopilot on` in a scripted session and by the runner's --autopilot.
+// Counts the player's handled collisions while installed.
+int collisionCount();
+
+}  // namespace autopilot
