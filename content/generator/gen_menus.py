@@ -53,7 +53,7 @@ def banner_canvas():
 def coins_box(name, anchor=TR, pos=(-230, -70)):
     return ui(name, anchor, pos, (380, 84), comps=[image("#000000a0", sprite="rounded")], children=[
         ui("Coin", (0, 0.5), (46, 0), (58, 58), comps=[image(GOLD, sprite="coin")]),
-        text("CoinsText", "0/-", (0, 0.5), (210, 0), (280, 70), font=40, align=3)])
+        text("CoinsText", "0/-", (0, 0.5), (225, 0), (250, 70), font=40, align=3)])
 
 
 # --- Splash -----------------------------------------------------------------------------------
@@ -182,7 +182,7 @@ def stage():
             children=[mesh("Disc", "cylinder", "Shadow", (0, 0, 0), (3.6, 0.01, 3.6), euler=(90, 0, 0),
                            shadows=False)]),
         # Arrows on the floor from the street into the garage.
-        obj("EntryArrows", pos=(-5.5, 0.02, -3), euler=(0, 35, 0), scale=(1.6, 0.02, 6),
+        obj("EntryArrows", pos=(-3.2, 0.02, 1.5), euler=(0, 90, 0), scale=(1.2, 0.02, 4),
             comps=[comp("MeshRenderer", mesh="box", material="Arrow", castShadows=False),
                    comp("MovingArrow", scrollSpeedX=0, scrollSpeedY=-1.2)]),
     ])
@@ -199,8 +199,8 @@ def stage():
                                   selectedObjects=[f"/Street/Plants/Bush_{i}" for i in range(4)])],
             children=[mesh(f"Bush_{i}", "sphere", "Tree_Leaves_Light", (-3.5 - 2.2 * i, 0.5, 2.5),
                            (1.2, 1.0, 1.2)) for i in range(4)]),
-        tuktuk_model("Parked_1", "Body_Yellow", "Top_Simple", "Chrome", (-7, 0.3, -5), (0, 80, 0)),
-        tuktuk_model("Parked_2", "Body_Blue", "Top_Simple", "Chrome", (-11.5, 0.3, -7), (0, 100, 0)),
+        tuktuk_model("Parked_1", "Body_Yellow", "Top_Simple", "Chrome", (-10.5, 0.3, -3.5), (0, 60, 0)),
+        tuktuk_model("Parked_2", "Body_Blue", "Top_Simple", "Chrome", (-14.5, 0.3, -5.5), (0, 100, 0)),
     ])
     views = obj("CameraViews", children=[obj("MainMenuView", pos=MAIN_VIEW),
                                          obj("GarageView", pos=GARAGE_VIEW)])
@@ -266,7 +266,7 @@ def level_group(group, mode_word, op, count, lock_list, btn_list, pages, prev_op
         button(unlock_name, "VIDEO", MM, unlock_op, anchor=CENTRE, pos=(0, -380), size=(170, 64),
                font=28, color="#3fbf5f"),
         ui(glow_name, CENTRE, (0, 0), (224, 204),
-           comps=[image("#fff2a866", sprite="rounded", raycastTarget=False),
+           comps=[image("#fff7c040", sprite="rounded", raycastTarget=False),
                   comp("LeftRightScale", delta=0.05, Xspeed=4, Yspeed=4)]),
     ]
     return ui(group, full=True, shown=False, children=children)
@@ -339,7 +339,7 @@ def menu_panels():
             text("Text", "< > to look round the garage", size=(900, 50), font=28)]),
     ])
 
-    modes = ui("ModesPanel", full=True, shown=False, children=[
+    modes = ui("ModesPanel", full=True, shown=False, comps=[image("#00000080")], children=[
         back_button("BackButton", MM, "_OnMode_Back"),
         text("Title", "CHOOSE A MODE", TOP, (0, -120), (1000, 90), font=72, color=GOLD),
         button("ClassicButton", "CLASSIC", MM, "_OnMode", arg=1, pos=(-330, -20), size=(520, 300),
@@ -356,7 +356,7 @@ def menu_panels():
                           font=30)]),
     ])
 
-    levels = ui("LevelsPanel", full=True, shown=False, children=[
+    levels = ui("LevelsPanel", full=True, shown=False, comps=[image("#000000a0")], children=[
         back_button("BackButton", MM, "_OnLevels_Back"),
         text("Title", "SELECT A LEVEL", TOP, (0, -90), (1000, 90), font=64, color=GOLD),
         ui("Unlocked", TR, (-240, -80), (400, 84), comps=[image("#000000a0", sprite="rounded")],

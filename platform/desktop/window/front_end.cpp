@@ -222,7 +222,8 @@ bool FrontEnd::navigate(NavAction a) {
 }
 
 const engine::Button* FrontEnd::focusedButton() {
-  if (!keyNavigation_) return nullptr;
+  // No ring while driving: the keys drive then.
+  if (!keyNavigation_ || drivingControlsShown()) return nullptr;
   int w = 0, h = 0;
   window_.drawableSize(&w, &h);
   focus_.refresh(engine_, static_cast<float>(w), static_cast<float>(h), true);
