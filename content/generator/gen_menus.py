@@ -8,6 +8,7 @@ import importlib.util
 import os
 import sys
 from common import *
+from models import model
 from gen_scene import ui, text, image, button, rect, panel
 from levels import LEVELS
 from vehicles import VEHICLES, canopy_wind, canopy_simple
@@ -138,23 +139,19 @@ def loading_scene():
 
 # --- Main menu: the 3D stage --------------------------------------------------------------------
 
-def tuktuk_model(name, body, canopy, trim, pos=(0, 0, 0), euler=None, shown=None):
-    """A tuk-tuk of primitives in the shape of the player's (content/prefabs/tuktuk.json)."""
-    m = lambda n, shape, mat, p, s, e=None: mesh(n, shape, mat, p, s, euler=e)
+def tuktuk_model(name, body, canopy, trim, pos=(0, 0, 0), euler=None, shown=None,
+                 canopy_model="canopy_green"):
+    """A tuk-tuk of the same models as the player's (content/prefabs/tuktuk.json), painted with
+    the vehicle's body, canopy and trim materials; `canopy_model` is the canopy's shape."""
     return obj(name, pos=pos, euler=euler, shown=shown, children=[
-        m("Shell", "box", body, (0, 0.75, 0.1), (1.3, 0.7, 2.5)),
-        m("Nose", "wedge", trim, (0, 0.95, 1.35), (1.0, 0.6, 0.5), (0, 180, 0)),
-        m("Floor", "box", trim, (0, 0.42, 0), (1.25, 0.06, 2.5)),
-        m("Canopy", "box", canopy, (0, 1.85, -0.1), (1.35, 0.12, 2.2)),
-        m("Pillar_FL", "cylinder", trim, (-0.6, 1.45, 0.9), (0.05, 0.8, 0.05)),
-        m("Pillar_FR", "cylinder", trim, (0.6, 1.45, 0.9), (0.05, 0.8, 0.05)),
-        m("Pillar_RL", "cylinder", trim, (-0.6, 1.45, -1.1), (0.05, 0.8, 0.05)),
-        m("Pillar_RR", "cylinder", trim, (0.6, 1.45, -1.1), (0.05, 0.8, 0.05)),
-        m("Bench", "box", "Seat", (0, 0.7, -0.6), (1.15, 0.15, 0.6)),
-        m("Backrest", "box", "Seat", (0, 1.0, -0.95), (1.15, 0.5, 0.12)),
-        m("Wheel_Front", "cylinder", "Tyre", (0, 0.25, 1.0), (0.5, 0.18, 0.5), (0, 0, 90)),
-        m("Wheel_RearLeft", "cylinder", "Tyre", (-0.6, 0.25, -0.8), (0.5, 0.18, 0.5), (0, 0, 90)),
-        m("Wheel_RearRight", "cylinder", "Tyre", (0.6, 0.25, -0.8), (0.5, 0.18, 0.5), (0, 0, 90))])
+        model("Shell", "tuktuk_body", body),
+        model("Nose", "tuktuk_nose", trim),
+        model("Trim", "tuktuk_trim", trim),
+        model("Canopy", canopy_model, canopy),
+        model("Pillar_FL", "tuktuk_pillar", trim, pos=(-0.6, 1.35, 0.93)),
+        model("Pillar_FR", "tuktuk_pillar", trim, pos=(0.6, 1.35, 0.93)),
+        model("Pillar_RL", "tuktuk_pillar", trim, pos=(-0.6, 1.35, -1.18)),
+        model("Pillar_RR", "tuktuk_pillar", trim, pos=(0.6, 1.35, -1.18))])
 
 
 MAIN_VIEW = (-2.6, 3.2, -12.5)
@@ -164,7 +161,8 @@ CAMERA_EULER = (9, 0, 0)
 
 def stage():
     vehicles = [tuktuk_model(f"TukTuk_{i + 1}", v["body"], canopy_simple(v), v["trim"],
-                             shown=(i == 0)) for i, v in enumerate(VEHICLES)]
+                             shown=(i == 0), canopy_model=v["canopy_model"])
+                for i, v in enumerate(VEHICLES)]
     garage = obj("GarageStage", children=[
         mesh("Floor", "box", "Garage_Floor", (0, -0.1, 6), (40, 0.2, 40)),
         mesh("BackWall", "box", "Garage_Wall", (0, 4, 7), (24, 8, 0.4)),

@@ -21,6 +21,7 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
          Vehicle_TopWindMaterials=[canopy_wind(v) for v in VEHICLES],
          Vehicle_TopSimpleMaterials=[canopy_simple(v) for v in VEHICLES],
          Vehicle_TrimMaterials=[v["trim"] for v in VEHICLES],
+         Vehicle_CanopyModels=[v["canopy_model"] for v in VEHICLES],
          Trim_MeshRenderers=[T + "/Body/" + n + "#MeshRenderer" for n in
                              ("Nose", "Trim", "Pillar_FL", "Pillar_FR", "Pillar_RL", "Pillar_RR")],
          TopMaterialWind="Top_Wind", TopMaterialSimple="Top_Simple",

@@ -53,6 +53,8 @@ void CarManager::SetVehicleMaterial() {
     engine::Material* top = roomy ? TopMaterialWind : TopMaterialSimple;
     if (i < own.size() && own[i]) top = own[i];
     TukTuk_Top->setMaterial(top);
+    if (i < Vehicle_CanopyModels.size() && !Vehicle_CanopyModels[i].empty())
+      TukTuk_Top->model = Vehicle_CanopyModels[i];
   } else {
     engine::log::warning(where + ": no TukTuk_Top renderer; canopy left as it is");
   }
@@ -73,6 +75,7 @@ static engine::TypeRegistrar<CarManager> regCarManager("CarManager", [](auto& t)
       .field("PlayerMoneyParticles", &C::PlayerMoneyParticles)
       .field("PlayerRigidBody", &C::PlayerRigidBody)
       .field("Vehicle_Materials", &C::Vehicle_Materials)
+      .field("Vehicle_CanopyModels", &C::Vehicle_CanopyModels)
       .field("TopMaterialWind", &C::TopMaterialWind)
       .field("TopMaterialSimple", &C::TopMaterialSimple)
       .field("TukTuk_Top", &C::TukTuk_Top)

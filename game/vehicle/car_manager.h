@@ -41,6 +41,8 @@ class CarManager : public engine::Component {
   std::vector<engine::Material*> Vehicle_TopWindMaterials;
   std::vector<engine::Material*> Vehicle_TopSimpleMaterials;
   std::vector<engine::Material*> Vehicle_TrimMaterials;
+  // The canopy's model per vehicle (its shape; empty or missing entries keep the scene's).
+  std::vector<std::string> Vehicle_CanopyModels;
   std::vector<engine::MeshRenderer*> Trim_MeshRenderers;
 
   // The vehicle to dress: the stored "CurrentVehicle", or 1 (with a warning) when it is outside

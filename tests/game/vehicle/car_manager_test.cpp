@@ -52,6 +52,23 @@ TEST_F(CarManagerTest, CanopyFollowsMemoryWithTheWindVariantAbove2048MB) {
   }
 }
 
+// Each garage vehicle's canopy has its own shape: vehicle n takes model n - 1; an empty entry
+// or a vehicle past the list keeps the scene's.
+TEST_F(CarManagerTest, CanopyShapeFollowsTheStoredVehicle) {
+  struct Case {
+    int stored;
+    const char* model;
+  };
+  for (Case c : {Case{1, "canopy_green"}, Case{2, "canopy_yellow"}, Case{3, "scene_canopy"}}) {
+    engine::PreferenceStore::SetInt("CurrentVehicle", c.stored);
+    CarManager* cm = build();
+    cm->TukTuk_Top->model = "scene_canopy";
+    cm->Vehicle_CanopyModels = {"canopy_green", "canopy_yellow", ""};
+    runFrames(1);
+    EXPECT_EQ(cm->TukTuk_Top->model, c.model) << "vehicle " << c.stored;
+  }
+}
+
 TEST_F(CarManagerTest, BodyUsesTheStoredVehicleNumberMinusOne) {
   struct Case {
     std::optional<int> stored;
