@@ -210,7 +210,8 @@ def prize_wheel_panel(canvas="/Canvas"):
         balanceText=P + "/Balance#Text", freeTurnText=P + "/FreeTurn#Text",
         backButton=P + "/BackButton#Button", freeSpinButton=P + "/FreeSpinButton#Button",
         videoSpinButton=P + "/VideoSpinButton#Button",
-        sectorTexts=[f"{P}/Wheel/Sector{i}/Value#Text" for i in range(len(values))])]
+        sectorTexts=[f"{P}/Wheel/Sector{i}/Value#Text" for i in range(len(values))],
+        sectorRects=[f"{P}/Wheel/Sector{i}#RectTransform" for i in range(len(values))])]
     return panel
 
 
@@ -230,8 +231,12 @@ def menu_panels(ctx):
             _button("PromotionButton", "RICKSHAW RACER", PROMO, "OpenLinkUTM",
                     arg="com.tuktuktown.rickshawracer", anchor=BL, pos=(1130, 185),
                     size=(330, 100), color="#9b59b6", font=28)])])
+    covers = ["StorePanel", "SettingsPanel", "QuitPanel", "CustomRateUsPanel",
+              "CustomRateUsPanelThanks", "NotEnoughCoinsPanel", "LoadingPanel", "LoadingAd_Panel",
+              "DailyRewardsPanel", "PrizeWheelPanel", "RewardedPopup"]
     bar["components"].append(comp("ShowWith", target=canvas + "/MainPanel",
-                                  content=canvas + "/ServicesBar/Buttons"))
+                                  content=canvas + "/ServicesBar/Buttons",
+                                  unless=[canvas + "/" + c for c in covers]))
     return {"canvas": [bar, daily, wheel, store_popup()],
             "store": store_offers(content),
             "managers": [store_manager(canvas, content),

@@ -32,11 +32,15 @@ void ShowWith::Start() {
 void ShowWith::LateUpdate() {
   if (!content) return;
   bool want = target && !target->destroyed() && target->activeInHierarchy();
+  for (engine::GameObject* o : unless)
+    if (want && o && !o->destroyed() && o->activeInHierarchy()) want = false;
   if (content->activeSelf() != want) content->setActive(want);
 }
 
 void ShowWith::reflect(engine::TypeBuilder<ShowWith>& t) {
-  t.field("target", &ShowWith::target).field("content", &ShowWith::content);
+  t.field("target", &ShowWith::target)
+      .field("content", &ShowWith::content)
+      .field("unless", &ShowWith::unless);
 }
 
 static engine::TypeRegistrar<ShowWith> regShowWith("ShowWith", &ShowWith::reflect);

@@ -2,6 +2,8 @@
 // daily rewards, prize wheel). Show hides, then shows, so the panel's start-up work runs again.
 #pragma once
 
+#include <vector>
+
 #include "platform/engine/component.h"
 #include "platform/engine/registry.h"
 
@@ -14,13 +16,14 @@ class PanelToggle : public engine::Component {
   static void reflect(engine::TypeBuilder<PanelToggle>& t);
 };
 
-// Keeps `content` shown exactly while `target` is shown in the hierarchy (the services' buttons
-// that belong on the main menu's main panel).
+// Keeps `content` shown exactly while `target` is shown in the hierarchy and none of `unless`
+// is (the services' buttons that belong on the main menu's main panel, under its pop-ups).
 class ShowWith : public engine::Component {
  public:
   static constexpr const char* kTypeName = "ShowWith";
   engine::GameObject* target = nullptr;
   engine::GameObject* content = nullptr;
+  std::vector<engine::GameObject*> unless;
   ShowWith();
   void Start() override;
   void LateUpdate() override;

@@ -1,5 +1,6 @@
 #include "platform/ads/ui_surface.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/engine.h"
@@ -138,20 +139,23 @@ GameObject* UiSurface::makeFullScreen(const AdView& v) {
   r->anchorMax = {1, 1};
   r->sizeDelta = {0, 0};
   fill(*o, Color{0.06f, 0.08f, 0.12f, 0.97f});  // swallows clicks meant for the game
+  // Type sizes follow the screen (laid out for 1080 pixels of height).
+  const float k = std::max(0.3f, v.h / 1080.0f);
+  auto px = [k](int size) { return std::max(8, static_cast<int>(std::lround(size * k))); };
   GameObject* card = child(*o, "Card", 0.15f, 0.18f, 0.85f, 0.82f);
   fill(*card, kCard, "panel");
-  GameObject* tag = child(*card, "AdTag", 0.02f, 0.86f, 0.12f, 0.97f);
+  GameObject* tag = child(*card, "AdTag", 0.02f, 0.86f, 0.1f, 0.97f);
   fill(*tag, kTag);
-  label(*child(*tag, "Text", 0, 0, 1, 1), "AD", 40, kInk);
-  label(*child(*card, "Title", 0.0f, 0.68f, 1.0f, 0.85f), adTitle(v.format), 64, kInk);
-  label(*child(*card, "Network", 0.0f, 0.54f, 1.0f, 0.66f),
-        "A simulated ad from " + v.network + ". Nothing was downloaded.", 30, kInk);
-  label(*child(*card, "Unit", 0.0f, 0.45f, 1.0f, 0.54f), "ad unit " + v.unit, 24,
+  label(*child(*tag, "Text", 0, 0, 1, 1), "AD", px(40), kInk);
+  label(*child(*card, "Title", 0.1f, 0.7f, 0.9f, 0.85f), adTitle(v.format), px(60), kInk);
+  label(*child(*card, "Network", 0.0f, 0.56f, 1.0f, 0.68f),
+        "A simulated ad from " + v.network + ". Nothing was downloaded.", px(30), kInk);
+  label(*child(*card, "Unit", 0.0f, 0.47f, 1.0f, 0.55f), "ad unit " + v.unit, px(24),
         Color{0.35f, 0.35f, 0.4f, 1});
   GameObject* screen = child(*card, "Video", 0.3f, 0.1f, 0.7f, 0.42f);
   fill(*screen, Color{0.15f, 0.2f, 0.3f, 1});
-  label(*child(*screen, "Countdown", 0, 0, 1, 1), countdownText(v), 44, Color{1, 1, 1, 1});
-  GameObject* close = child(*o, "CloseButton", 0.84f, 0.88f, 0.98f, 0.97f);
+  label(*child(*screen, "Countdown", 0, 0, 1, 1), countdownText(v), px(44), Color{1, 1, 1, 1});
+  GameObject* close = child(*o, "CloseButton", 0.8f, 0.88f, 0.98f, 0.97f);
   fill(*close, Color{0.85f, 0.2f, 0.2f, 1}, "button");
   auto* b = close->addComponent<engine::Button>();
   b->back = true;
@@ -161,7 +165,8 @@ GameObject* UiSurface::makeFullScreen(const AdView& v) {
   bind.op = "Close";
   bind.targetAlive = ctl->lifeToken();
   b->onClick.push_back(bind);
-  label(*child(*close, "Text", 0, 0, 1, 1), "", 30, Color{1, 1, 1, 1});
+  label(*child(*close, "Text", 0, 0, 1, 1), "", px(28), Color{1, 1, 1, 1});
+  fontScale_ = k;
   updateFullScreen(*o, v);
   return o;
 }
@@ -173,7 +178,8 @@ void UiSurface::updateFullScreen(GameObject& o, const AdView& v) {
     if (auto* text = t->getComponent<engine::Text>()) {
       text->text = v.format == Format::Rewarded && !v.rewardEarned ? "CLOSE (NO REWARD)"
                                                                    : "CLOSE X";
-      text->fontSize = v.format == Format::Rewarded && !v.rewardEarned ? 24 : 32;
+      int size = v.format == Format::Rewarded && !v.rewardEarned ? 24 : 32;
+      text->fontSize = std::max(8, static_cast<int>(std::lround(size * fontScale_)));
     }
   }
 }

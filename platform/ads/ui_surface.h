@@ -54,6 +54,7 @@ class UiSurface : public Surface {
     std::string key;  // what it shows; a change rebuilds it
   };
   std::map<int, Shown> shown_;
+  float fontScale_ = 1;
 };
 
 // The title an ad carries: "SIMULATED AD", "SIMULATED INTERSTITIAL AD", ...

@@ -127,6 +127,7 @@ void PrizeWheel::spin(bool free) {
   if (freeSpinButton) freeSpinButton->interactable = false;
   if (videoSpinButton) videoSpinButton->interactable = false;
   if (resultText) resultText->text = "";
+  if (freeTurnText && free) freeTurnText->text = "";
   const int n = static_cast<int>(values.size());
   const float slice = 360.0f / static_cast<float>(n);
   // Sector i sits at i x slice clockwise from the pointer at the top; five whole turns first.
@@ -137,13 +138,26 @@ void PrizeWheel::spin(bool free) {
       *this, [this] { return angle; },
       [this](float a) {
         angle = a;
-        if (wheel) wheel->transform().setLocalEulerAngles({0, 0, -a});
+        place();
       },
       end, spinSeconds)
       .ease(tween::Ease::OutCubic)
       .onComplete([this, alive, sector] {
         if (!alive.expired()) landed(sector);
       });
+}
+
+void PrizeWheel::place() {
+  const std::size_t n = sectorRects.size();
+  if (n == 0) return;
+  const float slice = 360.0f / static_cast<float>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!sectorRects[i]) continue;
+    // Sector i starts i slices clockwise of the pointer (top); the wheel turns clockwise.
+    float deg = 90.0f - static_cast<float>(i) * slice + angle;
+    float rad = deg * 3.14159265f / 180.0f;
+    sectorRects[i]->anchoredPosition = {std::cos(rad) * radius, std::sin(rad) * radius};
+  }
 }
 
 void PrizeWheel::landed(int sector) {
@@ -175,6 +189,7 @@ void PrizeWheel::Refresh() {
   }
   for (std::size_t i = 0; i < sectorTexts.size() && i < values.size(); ++i)
     if (sectorTexts[i]) sectorTexts[i]->text = std::to_string(values[i]);
+  place();
 }
 
 void PrizeWheel::reflect(engine::TypeBuilder<PrizeWheel>& t) {
@@ -192,6 +207,8 @@ void PrizeWheel::reflect(engine::TypeBuilder<PrizeWheel>& t) {
       .field("freeSpinButton", &W::freeSpinButton)
       .field("videoSpinButton", &W::videoSpinButton)
       .field("sectorTexts", &W::sectorTexts)
+      .field("sectorRects", &W::sectorRects)
+      .field("radius", &W::radius)
       .field("spinning", &W::spinning)
       .field("lastSector", &W::lastSector)
       .field("lastWin", &W::lastWin)

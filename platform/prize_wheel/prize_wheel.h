@@ -19,6 +19,7 @@
 
 namespace engine {
 class Button;
+class RectTransform;
 class Text;
 }  // namespace engine
 
@@ -47,7 +48,7 @@ class PrizeWheel : public engine::Component {
   // A video pays for a turn when no free turn is open.
   bool paidTurnsEnabled = true;
   float spinSeconds = 4;
-  engine::GameObject* wheel = nullptr;  // turned about its local Z axis
+  engine::GameObject* wheel = nullptr;  // the wheel's disc
   engine::Text* resultText = nullptr;   // "+{0}"
   engine::Text* balanceText = nullptr;
   engine::Text* freeTurnText = nullptr;
@@ -56,6 +57,10 @@ class PrizeWheel : public engine::Component {
   engine::Button* videoSpinButton = nullptr;
   // Sector labels, drawn round the wheel.
   std::vector<engine::Text*> sectorTexts;
+  // The sectors' boxes: laid round the wheel's centre at `radius`, turning with the spin (the
+  // UI draws rectangles upright, so the wheel turns by moving its sectors).
+  std::vector<engine::RectTransform*> sectorRects;
+  float radius = 190;
 
   bool spinning = false;
   int lastSector = -1;
@@ -82,6 +87,7 @@ class PrizeWheel : public engine::Component {
  private:
   void spin(bool free);
   void landed(int sector);
+  void place();
 };
 
 }  // namespace prize_wheel
