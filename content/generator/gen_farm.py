@@ -4,6 +4,7 @@
 # fields, fences and haystacks themselves.
 import math, random
 from common import *
+from models import model
 from town import NET, RAIL_X, RING_X, RING_Z, OUTER_X, OUTER_Z, centre_dist, road_dist
 
 ANIMAL_LAYER = 11
@@ -22,27 +23,18 @@ ANIMALS = {
 }
 
 
+# Each kind's model and the colour its hide takes; the models walk (their "walk" clip, the
+# animator's only state) as the animals always do.
+ANIMAL_LOOKS = {"Cow": ("cow", "Cow_Hide"), "Buffalo": ("cow", "Buffalo_Hide"),
+                "Goat": ("goat", "Goat_Hair"), "Hen": ("chicken", "Hen_Feathers")}
+
+
 def animal_model(kind):
-    if kind in ("Cow", "Buffalo"):
-        body = "Cow_Hide" if kind == "Cow" else "Buffalo_Hide"
-        parts = [mesh("Body", "box", body, (0, 0.95, 0), (0.9, 0.8, 1.8)),
-                 mesh("Head", "box", body, (0, 1.25, 1.05), (0.45, 0.45, 0.55)),
-                 mesh("Horn_L", "cylinder", "Horn", (-0.22, 1.55, 1.0), (0.06, 0.25, 0.06), euler=(0, 0, 30)),
-                 mesh("Horn_R", "cylinder", "Horn", (0.22, 1.55, 1.0), (0.06, 0.25, 0.06), euler=(0, 0, -30))]
-        for i, (x, z) in enumerate([(-0.3, 0.65), (0.3, 0.65), (-0.3, -0.65), (0.3, -0.65)]):
-            parts.append(mesh(f"Leg_{i}", "cylinder", body, (x, 0.3, z), (0.16, 0.6, 0.16)))
-    elif kind == "Goat":
-        parts = [mesh("Body", "box", "Goat_Hair", (0, 0.55, 0), (0.4, 0.4, 0.8)),
-                 mesh("Head", "box", "Goat_Hair", (0, 0.8, 0.48), (0.22, 0.25, 0.3)),
-                 mesh("Beard", "box", "Horn", (0, 0.62, 0.6), (0.06, 0.12, 0.05))]
-        for i, (x, z) in enumerate([(-0.13, 0.3), (0.13, 0.3), (-0.13, -0.3), (0.13, -0.3)]):
-            parts.append(mesh(f"Leg_{i}", "cylinder", "Goat_Hair", (x, 0.18, z), (0.07, 0.36, 0.07)))
-    else:
-        parts = [mesh("Body", "sphere", "Hen_Feathers", (0, 0.25, 0), (0.3, 0.28, 0.38)),
-                 mesh("Head", "sphere", "Hen_Feathers", (0, 0.42, 0.15), (0.14, 0.14, 0.14)),
-                 mesh("Comb", "box", "Cloth_Red", (0, 0.51, 0.15), (0.03, 0.06, 0.08)),
-                 mesh("Beak", "wedge", "Cloth_Saffron", (0, 0.42, 0.24), (0.05, 0.04, 0.06))]
-    return parts
+    name, paint = ANIMAL_LOOKS[kind]
+    m = model("Model", name, material=paint)
+    m["components"].append(comp("Animator", defaultState="Walk",
+                                states=[{"name": "Walk", "clip": "walk"}]))
+    return [m]
 
 
 # Loops in the fields, as (centre, radius, points, kind, how many). Some cross a farm road,
@@ -95,11 +87,13 @@ def barrier(name, at, yaw, road_w, trigger_len=26):
         px, pz = at[0] + rx * side * (road_w / 2 + 0.6), at[1] + rz * side * (road_w / 2 + 0.6)
         arm_len = road_w / 2 + 0.3
         # The arm's pivot is on its post; lowered it lies across its half of the road.
+        # The arm model lies along +x from its pivot, 6 m long: turned round for the far post
+        # and shortened to half the road.
         arm = obj("Arm", pos=(0, 1.0, 0), euler=(0, 0, 0), children=[
-            mesh("Pole", "box", "Barrier_Stripes", (-side * arm_len / 2, 0, 0), (arm_len, 0.12, 0.12)),
-        ])
+            model("Pole", "barrier_arm", pos=(0, 0, 0), euler=(0, 0 if side < 0 else 180, 0),
+                  scale=(arm_len / 6.0, 1, 1))])
         post = obj(f"Post_{i}", pos=(px, 0, pz), euler=(0, yaw, 0), children=[
-            mesh("Stand", "box", "Roof_Grey", (0, 0.55, 0), (0.25, 1.1, 0.25)),
+            model("Stand", "barrier_post"),
             mesh("Light", "sphere", "BrakeLight", (0, 1.25, 0), (0.2, 0.2, 0.2), shadows=False),
             arm])
         arms.append(post)
@@ -153,18 +147,17 @@ def fields_and_fences(rnd):
             h = (0.04, 0.35, 0.7)[k % 3]
             fields.append(mesh(f"Field_{k}", "box", mats[k % 3], (x, h / 2, z), (w, h, d),
                                shadows=False))
-            # Fence posts along the field's road-facing side; haystacks on wheat.
-            for i in range(6):
-                px = x - w / 2 + i * w / 5
-                props.append(mesh(f"FencePost_{len(props)}", "box", "Fence_Wood",
-                                  (px, 0.6, z - d / 2 - 1), (0.15, 1.2, 0.15)))
-            props.append(mesh(f"FenceRail_{len(props)}", "box", "Fence_Wood",
-                              (x, 0.9, z - d / 2 - 1), (w, 0.1, 0.08), shadows=False))
+            # A fence along the field's south side (4 m segments); hay bales on wheat.
+            n = max(1, int(w // 4))
+            for i in range(n):
+                px = x - w / 2 + (i + 0.5) * w / n
+                props.append(model(f"Fence_{len(props)}", "fence", pos=(px, 0, z - d / 2 - 1),
+                                   euler=(0, 90, 0), scale=(1, 1, w / n / 4)))
             if k % 3 == 2:
                 for i in range(3):
-                    props.append(mesh(f"Haystack_{len(props)}", "cylinder", "Hay",
-                                      (x + rnd.uniform(-w / 3, w / 3), 0.7, z + rnd.uniform(-d / 3, d / 3)),
-                                      (1.8, 1.4, 1.8)))
+                    props.append(model(f"HayBale_{len(props)}", "hay_bale",
+                                       pos=(x + rnd.uniform(-w / 3, w / 3), 0.7, z + rnd.uniform(-d / 3, d / 3)),
+                                       euler=(0, rnd.uniform(0, 180), 0)))
             k += 1
     # Farmyards at the ends of the farm tracks: a barn, a house, a well.
     yards = []

@@ -9,6 +9,7 @@
 import math
 from common import *
 from town import NET
+from models import model
 
 TRAFFIC_LAYER = 10
 PLAYER_LAYER = 8
@@ -46,13 +47,14 @@ CARS = [
     ("Car", "NorthFarms", 0.25), ("Car", "SouthFarms", 0.25),
 ]
 
-# Body sizes (width, height, length) and paint.
+# Body sizes (width, height, length), paint, and the model (content/models) drawn for it; the
+# model's paint takes the renderer's material.
 KINDS = {
-    "Car": ((1.8, 1.45, 4.2), ["Car_Red", "Car_White", "Car_Silver", "Car_Blue", "Car_Black"]),
-    "Pickup": ((1.9, 1.7, 5.0), ["Car_White", "Truck_Orange"]),
-    "Bus": ((2.5, 3.0, 10.0), ["Bus_Yellow"]),
-    "Truck": ((2.4, 3.2, 8.0), ["Truck_Orange"]),
-    "TukTuk": ((1.3, 1.9, 2.7), ["Body_Yellow", "Body_Blue", "Body_Green"]),
+    "Car": ((1.75, 1.3, 4.05), ["Car_Red", "Car_White", "Car_Silver", "Car_Blue", "Car_Black"], "car_red"),
+    "Pickup": ((1.75, 1.3, 4.05), ["Car_White", "Truck_Orange"], "car_white"),
+    "Bus": ((2.55, 3.1, 10.05), ["Bus_Yellow"], "bus"),
+    "Truck": ((2.4, 3.1, 7.05), ["Truck_Orange"], "truck"),
+    "TukTuk": ((1.35, 1.9, 2.8), ["Body_Yellow", "Body_Blue", "Body_Green"], "traffic_tuktuk"),
 }
 
 
@@ -177,41 +179,13 @@ def route_obj(name, points):
 
 
 def vehicle_body(kind, paint):
-    (w, h, L), _ = KINDS[kind]
+    (w, h, L), _, model_name = KINDS[kind]
     # The car's node is its front bumper at road level: the obstacle sphere round it looks
-    # ahead, so a car stops for what is in front of it and not for a car close behind.
-    z = -L / 2
-    parts = []
-    if kind == "TukTuk":
-        parts += [mesh("Shell", "box", paint, (0, 0.75, z), (w, 0.7, L - 0.2)),
-                  mesh("Canopy", "box", "Top_Simple", (0, h - 0.06, z - 0.1), (w + 0.05, 0.12, L - 0.5)),
-                  mesh("Nose", "wedge", paint, (0, 0.95, -0.25), (1.0, 0.6, 0.5), euler=(0, 180, 0))]
-    elif kind in ("Bus", "Truck"):
-        cab = 2.2
-        parts += [mesh("Cab", "box", paint, (0, h * 0.45 + 0.4, -cab / 2), (w, h * 0.9 - 0.4, cab)),
-                  mesh("Windscreen", "box", "Glass", (0, h * 0.6 + 0.4, -0.02), (w * 0.9, h * 0.35, 0.05)),
-                  mesh("Back", "box", paint if kind == "Bus" else "Truck_Load",
-                       (0, h / 2 + 0.3, -cab - (L - cab) / 2), (w, h - 0.3, L - cab - 0.1))]
-        if kind == "Bus":
-            parts.append(mesh("Windows", "box", "Glass", (0, h * 0.65, -L / 2 - 0.8),
-                              (w + 0.04, h * 0.28, L - 3.2)))
-    else:
-        parts += [mesh("Lower", "box", paint, (0, 0.55, z), (w, 0.7, L)),
-                  mesh("Cabin", "box", "Glass" if kind == "Car" else paint,
-                       (0, h - 0.38, z - (0.2 if kind == "Car" else -1.1)),
-                       (w * 0.9, 0.75, L * (0.5 if kind == "Car" else 0.35)))]
-    wheel_r = 0.65 if kind in ("Bus", "Truck") else 0.6
-    for side in (-1, 1):
-        for k, zz in enumerate((-0.9, -L + 0.9) if kind != "TukTuk" else (-L + 0.6,)):
-            parts.append(mesh(f"Wheel_{'LR'[side > 0]}{k}", "cylinder", "Tyre",
-                              (side * (w / 2 - 0.1), wheel_r / 2, zz), (wheel_r, 0.25, wheel_r),
-                              euler=(0, 0, 90)))
-    if kind == "TukTuk":
-        parts.append(mesh("Wheel_F", "cylinder", "Tyre", (0, 0.25, -0.35), (0.5, 0.18, 0.5),
-                          euler=(0, 0, 90)))
+    # ahead, so a car stops for what is in front of it and not for a car close behind. The
+    # models are centred on their own origin, so they sit half a length back.
     body = obj("Body", layer=TRAFFIC_LAYER, comps=[
-        comp("BoxCollider", size=[w, h, L], center=[0, h / 2, z])])
-    return [body, obj("Model", children=parts)]
+        comp("BoxCollider", size=[w, h, L], center=[0, h / 2, -L / 2])])
+    return [body, model("Model", model_name, material=paint, pos=(0, 0, -L / 2))]
 
 
 def traffic():
@@ -222,7 +196,7 @@ def traffic():
         pts = clear_start(rotated(loops[loop], frac))
         routes.append(route_obj(rname, pts))
         heading = math.degrees(math.atan2(pts[1][0] - pts[0][0], pts[1][1] - pts[0][1]))
-        _, paints = KINDS[kind]
+        _, paints, _ = KINDS[kind]
         paint = paints[i % len(paints)]
         name = f"{kind}_{i}"
         cars.append(obj(name, pos=(pts[0][0], 0, pts[0][1]), euler=(0, heading, 0), comps=[comp(

@@ -6,6 +6,7 @@ from levels import LEVELS, NE, SE, SW, NW
 import town
 from gen_farm import countryside, PROP_LAYER
 from gen_traffic import traffic
+from models import model
 from town import NET, road_dist as _edge_dist, centre_dist
 
 PAVE_W = 2.5   # pavements beside the town's streets and ring road
@@ -196,7 +197,8 @@ def world():
     for x in range(-150, 151, 21):
         for z in range(-200, 201, 21):
             p = (x + rnd.uniform(-2, 2), z + rnd.uniform(-2, 2))
-            w, d, h = rnd.uniform(7, 11), rnd.uniform(7, 11), rnd.uniform(5, 13)
+            kind = "abcd"[k % 4]
+            w, d, h = 9.0, 9.0, (6.0 if kind in "ab" else 9.0)
             half = max(w, d) / 2
             rd = road_dist(p)
             if rd < half + 8 or rd > 40:
@@ -204,9 +206,11 @@ def world():
             if any(math.hypot(p[0] - ox, p[1] - oz) < r + half + 2 for ox, oz, r in occupied):
                 continue
             occupied.append((p[0], p[1], half))
-            buildings.append(obj(f"House_{k}", pos=(p[0], 0, p[1]), children=[
-                mesh("Walls", "box", walls[k % len(walls)], (0, h / 2, 0), (w, h, d)),
-                mesh("Roof", "box", roofs[k % 2], (0, h + 0.3, 0), (w + 0.6, 0.6, d + 0.6)),
+            # The house's front (+z of the model) faces the nearest road.
+            q = town.nearest_point(p)
+            yaw = math.degrees(math.atan2(q[0] - p[0], q[1] - p[1]))
+            buildings.append(obj(f"House_{k}", pos=(p[0], 0, p[1]), euler=(0, yaw, 0), children=[
+                model("Model", f"house_{kind}"),
                 obj("Collider", pos=(0, h / 2, 0), comps=[comp("BoxCollider", size=[w, h, d])])]))
             k += 1
     # Trees on the verges and in the open ground.
@@ -219,13 +223,13 @@ def world():
         if any(math.hypot(p[0] - ox, p[1] - oz) < r + 2.5 for ox, oz, r in occupied):
             continue
         occupied.append((p[0], p[1], 1.5))
-        hgt = rnd.uniform(3, 5)
-        crown = rnd.uniform(3, 5)
-        trees.append(obj(f"Tree_{t}", pos=(p[0], 0, p[1]), children=[
-            mesh("Trunk", "cylinder", "Tree_Trunk", (0, hgt / 2, 0), (0.5, hgt, 0.5)),
-            mesh("Crown", "sphere", "Tree_Leaves" if t % 3 else "Tree_Leaves_Light",
-                 (0, hgt + crown * 0.35, 0), (crown, crown * 0.9, crown)),
-            obj("Collider", pos=(0, 1.5, 0), comps=[comp("CapsuleCollider", radius=0.3, height=3)])]))
+        # Round trees and tall ones everywhere, palms in the town, bushes between.
+        town_area = abs(p[0]) < 130 and abs(p[1]) < 190
+        kind = ["tree_round", "tree_tall", "tree_palm" if town_area else "tree_round", "bush"][t % 4]
+        s_ = rnd.uniform(0.8, 1.25)
+        trees.append(obj(f"Tree_{t}", pos=(p[0], 0, p[1]), euler=(0, rnd.uniform(0, 360), 0), children=[
+            model("Model", kind, scale=(s_, s_, s_))] + ([] if kind == "bush" else [
+            obj("Collider", pos=(0, 1.5, 0), comps=[comp("CapsuleCollider", radius=0.3, height=3)])])))
         t += 1
         if t >= 220:
             break
@@ -240,12 +244,12 @@ def world():
             # Keep the bargaining views (from ahead of each pick-up) clear.
             if any(math.dist(p, r["pick"]) < 30 for lv in LEVELS.values() for r in lv["rides"]):
                 continue
-            props.append(obj(f"Lamp_{j}", pos=(p[0], 0, p[1]), children=[
-                mesh("Post", "cylinder", "Roof_Grey", (0, 2.5, 0), (0.15, 5, 0.15)),
-                mesh("Lamp", "sphere", "Wall_White", (0, 5.1, 0), (0.5, 0.5, 0.5), shadows=False)]))
+            # The lamp's arm (+z of the model) reaches over the street.
+            props.append(model(f"Lamp_{j}", "lamp_post", pos=(p[0], 0, p[1]),
+                               euler=(0, 90 if side < 0 else 270, 0)))
             j += 1
     for i, (x, z) in enumerate([(-6, -60), (6, 60), (-6, 120), (6, -120), (40, 6), (-40, -6)]):
-        props.append(mesh(f"Bench_{i}", "box", "Fence_Wood", (x, 0.45, z), (0.6, 0.9, 2.0)))
+        props.append(model(f"Bench_{i}", "bench", pos=(x, 0, z), euler=(0, 0 if abs(x) < 10 else 90, 0)))
     return obj("World", children=[
         obj("Sun", euler=(50, 30, 0), comps=[comp("Light", intensity=1.0, shadows=True)]),
         obj("Ground", comps=[comp("GroundCollider")], children=[

@@ -204,3 +204,20 @@ def centre_dist(p, skip_edge=None):
     if _SEGS is None:
         _SEGS = segments()
     return min([seg_dist(p, a, b) for a, b, w, i in _SEGS if i != skip_edge] + [1e9])
+
+
+def nearest_point(p):
+    """The nearest point on any road's centre line to p."""
+    global _SEGS
+    if _SEGS is None:
+        _SEGS = segments()
+    best, bq = 1e18, None
+    for a, b, w, i in _SEGS:
+        dx, dz = b[0] - a[0], b[1] - a[1]
+        L2 = dx * dx + dz * dz
+        t = max(0, min(1, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dz) / L2)) if L2 else 0
+        q = (a[0] + t * dx, a[1] + t * dz)
+        d = math.dist(p, q)
+        if d < best:
+            best, bq = d, q
+    return bq
