@@ -77,6 +77,7 @@ GameObject* Engine::createObject(std::string name) {
 GameObject* Engine::adopt(std::unique_ptr<GameObject> root, bool wake) {
   GameObject* raw = root.get();
   roots_.push_back(std::move(root));
+  raw->transform().markChanged();
   if (raw->engine_ != this) raw->attachEngine(this);
   if (wake) activateTree(*raw);
   return raw;
@@ -259,8 +260,10 @@ void Engine::removeDestroyed() {
     if (dying.size() == before) break;
     for (std::size_t i = before; i < dying.size(); ++i) dying[i]->OnDestroy();
   }
+  for (EngineModule* m : modules_) m->removalsBegin();
   for (Component* c : dying)
     for (EngineModule* m : modules_) m->componentRemoved(*c);
+  for (EngineModule* m : modules_) m->removalsEnd();
   for (Component* c : dying) index_.noteDestroyed(*c);
   index_.prune();
   for (auto& list : hookLists_)

@@ -52,6 +52,10 @@ class EngineModule {
   virtual void objectRemoved(GameObject&) {}
   // A component is about to be removed.
   virtual void componentRemoved(Component&) {}
+  // Around each round of componentRemoved calls (the end of a frame, a scene unload), so that a
+  // module can finish a batch of removals in one pass.
+  virtual void removalsBegin() {}
+  virtual void removalsEnd() {}
 };
 
 // Builds scene `index` into the engine; returns false (with `error`) when it cannot, in which

@@ -10,6 +10,20 @@ namespace engine {
 
 namespace {
 std::atomic<std::uint64_t> gNextObjectId{1};
+std::atomic<std::uint64_t> gNextStamp{1};
+}  // namespace
+
+void Transform::markChanged() {
+  // Stamps are never reused, so a set anywhere above is seen even by a holder that looked
+  // between two sets of the same value.
+  std::uint64_t s = gNextStamp.fetch_add(1, std::memory_order_relaxed);
+  stamp_ = s;
+  for (const auto& ch : owner_.children()) stampTree(*ch, s);
+}
+
+void Transform::stampTree(GameObject& obj, std::uint64_t stamp) {
+  obj.transform().stamp_ = stamp;
+  for (const auto& ch : obj.children()) stampTree(*ch, stamp);
 }
 
 // --- Transform -------------------------------------------------------------------------
@@ -39,6 +53,7 @@ Vec3 Transform::lossyScale() const {
 void Transform::setPosition(Vec3 p) {
   const GameObject* par = owner_.parent();
   localPosition_ = par ? par->transform().inverseTransformPoint(p) : p;
+  markChanged();
 }
 
 void Transform::setRotation(Quat q) {
@@ -46,9 +61,10 @@ void Transform::setRotation(Quat q) {
   q = q.normalized();
   if (!par) {
     localRotation_ = q;
-    return;
+  } else {
+    localRotation_ = (par->transform().rotation().inverse() * q).normalized();
   }
-  localRotation_ = (par->transform().rotation().inverse() * q).normalized();
+  markChanged();
 }
 
 // Each level applies its own scale, rotation and offset in turn, so a non-uniform scale above a
@@ -134,6 +150,7 @@ GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child, bool keepW
   GameObject* raw = child.get();
   raw->parent_ = this;
   children_.push_back(std::move(child));
+  raw->transform().markChanged();  // a new parent: a new world pose
   if (keepWorldPose) {
     raw->transform().setPosition(wp);
     raw->transform().setRotation(wr);
@@ -151,6 +168,7 @@ std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
       std::unique_ptr<GameObject> out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
+      out->transform().markChanged();
       return out;
     }
   }

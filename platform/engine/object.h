@@ -31,10 +31,27 @@ class Transform {
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
-  void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-  void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    markChanged();
+  }
+  void setLocalRotation(Quat q) {
+    localRotation_ = q.normalized();
+    markChanged();
+  }
+  void setLocalEulerAngles(Vec3 e) {
+    localRotation_ = Quat::euler(e);
+    markChanged();
+  }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    markChanged();
+  }
+  // Changes whenever this transform or one above it is set or the object changes parent, so a
+  // holder of a world pose (the physics sync) can tell at a glance that it still holds.
+  std::uint64_t changeStamp() const { return stamp_; }
+  // Marks this transform and every one below it as changed.
+  void markChanged();
 
   Vec3 position() const;
   Quat rotation() const;
@@ -58,6 +75,8 @@ class Transform {
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
+  std::uint64_t stamp_ = 0;
+  static void stampTree(GameObject& obj, std::uint64_t stamp);
 };
 
 class GameObject {

@@ -3,7 +3,7 @@
 // stopped touching, and the delivery of OnTriggerEnter/Exit and OnCollisionEnter/Exit.
 #include "platform/engine/physics/internal.h"
 
-#include <set>
+#include <algorithm>
 
 namespace engine {
 
@@ -11,7 +11,8 @@ using namespace detail;
 
 void PhysicsWorld::detectTriggers() {
   Impl& m = *impl_;
-  std::set<std::uint64_t> tested;
+  std::vector<std::uint64_t>& tested = m.tested;
+  tested.clear();
 
   auto overlapAt = [&](ColliderRec& a, ColliderRec& b, float t) {
     btTransform ta, tb;
@@ -22,7 +23,7 @@ void PhysicsWorld::detectTriggers() {
     return overlaps(*a.shape, ta, *b.shape, tb, m.world);
   };
 
-  AabbCollect found;
+  AabbCollect& found = m.found;
   for (auto& rp : m.colliders) {
     ColliderRec& mover = *rp;
     if (mover.place == Place::None || !mover.owner) continue;
@@ -41,7 +42,9 @@ void PhysicsWorld::detectTriggers() {
       ColliderRec* a = mover.id < other.id ? &mover : &other;
       ColliderRec* b = a == &mover ? &other : &mover;
       std::uint64_t key = pairKey(a->id, b->id);
-      if (!tested.insert(key).second) return;
+      auto at = std::lower_bound(tested.begin(), tested.end(), key);
+      if (at != tested.end() && *at == key) return;
+      tested.insert(at, key);
 
       float travel = std::max(a->prev.getOrigin().distance(a->cur.getOrigin()),
                               b->prev.getOrigin().distance(b->cur.getOrigin()));
@@ -86,7 +89,7 @@ void PhysicsWorld::detectTriggers() {
 
   // Pairs that were inside but whose boxes no longer meet have parted.
   for (auto it = m.triggerPairs.begin(); it != m.triggerPairs.end();) {
-    if (!tested.count(it->first)) {
+    if (!std::binary_search(tested.begin(), tested.end(), it->first)) {
       m.events.push_back({Impl::EventKind::TriggerExit, it->second.a, it->second.b, {}});
       it = m.triggerPairs.erase(it);
     } else {
@@ -108,14 +111,8 @@ void PhysicsWorld::detectCollisions() {
     return b->children[static_cast<std::size_t>(index)];
   };
 
-  struct Touch {
-    ColliderRec* a;
-    ColliderRec* b;
-    int close = 0;  // points within the touch distance
-    int points = 0;
-    btVector3 point, normal;  // normal from b towards a
-  };
-  std::map<std::uint64_t, Touch> touches;
+  std::vector<Impl::Touch>& touches = m.touches;
+  touches.clear();
 
   int n = m.dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -129,7 +126,11 @@ void PhysicsWorld::detectCollisions() {
       bool swap = c0->id > c1->id;
       ColliderRec* a = swap ? c1 : c0;
       ColliderRec* b = swap ? c0 : c1;
-      Touch& t = touches.try_emplace(pairKey(a->id, b->id), Touch{a, b}).first->second;
+      std::uint64_t key = pairKey(a->id, b->id);
+      auto at = std::lower_bound(touches.begin(), touches.end(), key,
+                                 [](const Impl::Touch& x, std::uint64_t k) { return x.key < k; });
+      if (at == touches.end() || at->key != key) at = touches.insert(at, Impl::Touch{key, a, b});
+      Impl::Touch& t = *at;
       // Bullet's normal on B points from B towards A (body1 to body0).
       btVector3 normal = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
       // Touching, or close enough that the solver pushed them apart this step.
@@ -149,7 +150,8 @@ void PhysicsWorld::detectCollisions() {
     return r->moving ? r->velocity : btVector3(0, 0, 0);
   };
 
-  for (auto& [key, t] : touches) {
+  for (const Impl::Touch& t : touches) {
+    const std::uint64_t key = t.key;
     auto it = m.contactPairs.find(key);
     bool was = it != m.contactPairs.end();
     bool now = t.close > 0 || (was && t.points > 0);

@@ -90,13 +90,17 @@ struct BodyRec {
   bool jumped = true;  // no sweep this step
   btVector3 preVelocity{0, 0, 0};
   std::vector<std::unique_ptr<btActionInterface>> actions;
+  std::vector<ColliderRec*> riders;  // standalone colliders (triggers) that move with it
+  std::size_t slot = 0;              // index in the world's list of bodies
 };
 
 struct ColliderRec {
   PhysicsWorld* world = nullptr;
   Collider* c = nullptr;
   std::uint64_t id = 0;
+  std::size_t slot = 0;  // index in the world's list of colliders
   bool dead = false;
+  bool forget = false;  // its pairs go at the end of this round of removals
   // The shape and what it was built from.
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
@@ -110,15 +114,10 @@ struct ColliderRec {
   btTransform prev = btTransform::getIdentity(), cur = btTransform::getIdentity();
   bool hasPrev = false;
   bool warned = false;
-  // The local poses of the object and its ancestors when its world pose was last worked out:
-  // while they hold, a static collider has neither moved nor changed hands.
-  struct Link {
-    const GameObject* obj;
-    Vec3 p;
-    Quat r;
-    Vec3 s;
-  };
-  std::vector<Link> chain;
+  // The object's transform change stamp when its world pose was last worked out: while it
+  // holds, neither the object nor an ancestor has moved or changed hands.
+  std::uint64_t stamp = 0;
+  bool stamped = false;
   Vec3 scale{1, 1, 1};
   bool still = false;  // this sync found it where it was
   // A static collider whose object moves (traffic driven by its own script) becomes a kinematic
@@ -126,24 +125,10 @@ struct ColliderRec {
   bool moving = false;
   btVector3 velocity{0, 0, 0};
 
-  bool sameChain() const {
-    std::size_t i = 0;
-    for (const GameObject* o = &c->gameObject(); o; o = o->parent(), ++i) {
-      if (i >= chain.size()) return false;
-      const Link& l = chain[i];
-      const Transform& t = o->transform();
-      if (l.obj != o || !(l.p == t.localPosition()) || !(l.r == t.localRotation()) ||
-          !(l.s == t.localScale()))
-        return false;
-    }
-    return i == chain.size();
-  }
+  bool sameChain() const { return stamped && stamp == c->gameObject().transform().changeStamp(); }
   void remember() {
-    chain.clear();
-    for (const GameObject* o = &c->gameObject(); o; o = o->parent()) {
-      const Transform& t = o->transform();
-      chain.push_back({o, t.localPosition(), t.localRotation(), t.localScale()});
-    }
+    stamp = c->gameObject().transform().changeStamp();
+    stamped = true;
   }
 };
 
@@ -197,8 +182,25 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btVector3 gravity{0, -9.81f, 0};
 
-  std::vector<std::unique_ptr<BodyRec>> bodies;  // in the order they joined
+  // In the order they joined. A removal leaves an empty slot until the round of removals ends
+  // (compact()), so removing many costs one pass.
+  std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;
+  bool holes = false;
+  bool removing = false;  // inside the engine's round of removals
+  std::vector<ColliderRec*> forgetting;  // marked `forget`
+  // Reused every step, so that a step in the steady state allocates nothing.
+  std::vector<std::uint64_t> tested;  // trigger pairs looked at this step, sorted
+  struct Touch {
+    std::uint64_t key;
+    ColliderRec* a;
+    ColliderRec* b;
+    int close = 0;  // points within the touch distance
+    int points = 0;
+    btVector3 point, normal;  // normal from b towards a
+  };
+  std::vector<Touch> touches;  // sorted by key
+  detail::AabbCollect found;
   std::vector<std::unique_ptr<ColliderRec>> graveyard;  // removed while notifying
   std::uint64_t nextId = 1;
 
@@ -226,6 +228,34 @@ struct PhysicsWorld::Impl {
   // Shapes replaced during a sync; Bullet may still name them until the sync ends.
   std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
   std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
+
+  // Drops the empty slots left by removals, keeping the order.
+  void compact() {
+    if (!holes) return;
+    holes = false;
+    std::erase(bodies, nullptr);
+    std::erase(colliders, nullptr);
+    for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->slot = i;
+    for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->slot = i;
+  }
+  // forgetPairs for every collider marked `forget`, in one pass over the pairs.
+  void forgetMarked() {
+    if (forgetting.empty()) return;
+    auto marked = [](const ColliderRec* r) { return r && r->forget; };
+    std::erase_if(triggerPairs,
+                  [&](const auto& kv) { return marked(kv.second.a) || marked(kv.second.b); });
+    std::erase_if(contactPairs,
+                  [&](const auto& kv) { return marked(kv.second.a) || marked(kv.second.b); });
+    for (Event& e : events)
+      if (marked(e.a) || marked(e.b)) e.a = e.b = nullptr;
+    for (ColliderRec* r : forgetting) r->forget = false;
+    forgetting.clear();
+  }
+  void markForget(ColliderRec* r) {
+    if (r->forget) return;
+    r->forget = true;
+    forgetting.push_back(r);
+  }
 
   void forgetPairs(ColliderRec* r) {
     std::erase_if(triggerPairs,

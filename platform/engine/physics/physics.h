@@ -296,6 +296,8 @@ class PhysicsWorld : public EngineModule {
   void fixedStep(double dt) override;
   void objectRemoved(GameObject& obj) override;
   void componentRemoved(Component& c) override;
+  void removalsBegin() override;
+  void removalsEnd() override;
 
   // Called by the components.
   void registerCollider(Collider& c);
@@ -310,6 +312,7 @@ class PhysicsWorld : public EngineModule {
   void detectTriggers();
   void detectCollisions();
   void deliver();
+  void finishRemovals();
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;

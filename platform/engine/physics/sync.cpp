@@ -170,6 +170,7 @@ void PhysicsWorld::sync(bool poses) {
       m.world.removeCollisionObject(r.object.get());
       r.object.reset();
       r.moving = false;
+      if (r.owner) std::erase(r.owner->riders, &r);
     }
     m.forgetPairs(&r);
     r.place = Place::None;
@@ -191,6 +192,7 @@ void PhysicsWorld::sync(bool poses) {
                 [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
       owner->structureDirty = true;
     } else {
+      if (owner) owner->riders.push_back(&r);
       r.object = std::make_unique<btCollisionObject>();
       r.object->setCollisionShape(r.shape.get());
       r.object->setUserPointer(&r);

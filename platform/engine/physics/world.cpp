@@ -26,10 +26,12 @@ PhysicsWorld::~PhysicsWorld() {
   engine_.removeModule(this);
   Impl& m = *impl_;
   for (auto& c : m.colliders) {
+    if (!c) continue;
     if (c->object) m.world.removeCollisionObject(c->object.get());
     if (c->c) c->c->rec_ = nullptr;
   }
   for (auto& b : m.bodies) {
+    if (!b) continue;
     for (auto& a : b->actions) {
       m.world.removeAction(a.get());
       static_cast<ActionAdapter*>(a.get())->action->detached();
@@ -76,6 +78,7 @@ void PhysicsWorld::registerCollider(Collider& c) {
   r->world = this;
   r->c = &c;
   r->id = impl_->nextId++;
+  r->slot = impl_->colliders.size();
   c.rec_ = r.get();
   impl_->colliders.push_back(std::move(r));
   dirty_ = true;
@@ -96,6 +99,7 @@ void PhysicsWorld::registerBody(Rigidbody& rb) {
   r->body->setLinearVelocity(toBt(rb.pendingVelocity_));
   r->body->setAngularVelocity(toBt(rb.pendingAngular_));
   rb.rec_ = r.get();
+  r->slot = impl_->bodies.size();
   impl_->bodies.push_back(std::move(r));
   dirty_ = true;
 }
@@ -174,6 +178,8 @@ void PhysicsWorld::step(float dt) {
   for (auto& rp : m.colliders) {
     ColliderRec& r = *rp;
     if (r.place == Place::None) continue;
+    // A static collider the sync found where it was is where it was last step.
+    if (r.still && !r.owner && r.hasPrev) continue;
     if (r.place == Place::Child) {
       r.cur = r.owner->body->getWorldTransform() * r.local;
     } else if (!r.owner) {
@@ -198,7 +204,8 @@ void PhysicsWorld::step(float dt) {
   detectTriggers();
   detectCollisions();
 
-  for (auto& rp : m.colliders) rp->prev = rp->cur;
+  for (auto& rp : m.colliders)
+    if (!rp->still || rp->owner) rp->prev = rp->cur;
   for (auto& bp : m.bodies) bp->jumped = false;
 
   deliver();
@@ -208,6 +215,26 @@ void PhysicsWorld::step(float dt) {
 
 void PhysicsWorld::objectRemoved(GameObject&) {
   // Each component of the object has been through componentRemoved already.
+}
+
+// The engine removes components in rounds (the end of a frame, a scene unload): each removal
+// leaves an empty slot and marks its pairs, and the round ends with one pass over the lists and
+// the pairs, so removing n components costs O(n) here rather than O(n) each.
+void PhysicsWorld::removalsBegin() {
+  impl_->removing = true;
+}
+
+void PhysicsWorld::removalsEnd() {
+  impl_->removing = false;
+  finishRemovals();
+}
+
+void PhysicsWorld::finishRemovals() {
+  Impl& m = *impl_;
+  m.compact();
+  m.forgetMarked();
+  // Records removed while notifying stay until the notifications end.
+  if (!m.delivering) m.graveyard.clear();
 }
 
 void PhysicsWorld::componentRemoved(Component& comp) {
@@ -220,17 +247,17 @@ void PhysicsWorld::componentRemoved(Component& comp) {
       r->owner->structureDirty = true;
     } else if (r->place == Place::Standalone && r->object) {
       m.world.removeCollisionObject(r->object.get());
+      if (r->owner) std::erase(r->owner->riders, r);
     }
-    m.forgetPairs(r);
+    m.markForget(r);
     r->dead = true;
     r->c = nullptr;
     c->rec_ = nullptr;
-    auto it = std::find_if(m.colliders.begin(), m.colliders.end(),
-                           [r](const auto& p) { return p.get() == r; });
-    if (it != m.colliders.end()) {
-      if (m.delivering) m.graveyard.push_back(std::move(*it));
-      m.colliders.erase(it);
+    if (r->slot < m.colliders.size() && m.colliders[r->slot].get() == r) {
+      m.graveyard.push_back(std::move(m.colliders[r->slot]));
+      m.holes = true;
     }
+    if (!m.removing) finishRemovals();
     return;
   }
   if (auto* rb = dynamic_cast<Rigidbody*>(&comp)) {
@@ -244,22 +271,25 @@ void PhysicsWorld::componentRemoved(Component& comp) {
     if (b->inWorld) m.world.removeRigidBody(b->body.get());
     // Its colliders become static (or join another body) at the next step.
     for (ColliderRec* cr : b->children) {
-      m.forgetPairs(cr);
+      m.markForget(cr);
       cr->place = Place::None;
       cr->owner = nullptr;
     }
-    for (auto& cr : m.colliders) {
-      if (cr->owner == b) {
-        if (cr->object) m.world.removeCollisionObject(cr->object.get());
-        cr->object.reset();
-        m.forgetPairs(cr.get());
-        cr->place = Place::None;
-        cr->owner = nullptr;
-      }
+    for (ColliderRec* cr : b->riders) {
+      if (cr->object) m.world.removeCollisionObject(cr->object.get());
+      cr->object.reset();
+      m.markForget(cr);
+      cr->place = Place::None;
+      cr->owner = nullptr;
     }
+    b->riders.clear();
     rb->rec_ = nullptr;
-    std::erase_if(m.bodies, [b](const auto& p) { return p.get() == b; });
+    if (b->slot < m.bodies.size() && m.bodies[b->slot].get() == b) {
+      m.bodies[b->slot].reset();
+      m.holes = true;
+    }
     dirty_ = true;
+    if (!m.removing) finishRemovals();
   }
 }
 
