@@ -16,31 +16,49 @@ using engine::Vec2;
 
 namespace {
 
+// Every quad carries its own colour, size and shape settings as vertex attributes, so that a
+// run of quads with the same texture and clip is one draw.
 const char* kUiVs = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aSize;
+layout(location = 4) in vec4 aShape;  // shape, radius, thickness, direction
+layout(location = 5) in vec2 aFill;   // fill, fill amount
 uniform vec2 uScreen;
 out vec2 vUV;
+flat out vec4 vColor;
+flat out vec2 vSize;
+flat out vec4 vShape;
+flat out vec2 vFill;
 void main() {
   vUV = aUV;
+  vColor = aColor;
+  vSize = aSize;
+  vShape = aShape;
+  vFill = aFill;
   gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 const char* kUiFs = R"(#version 330 core
 in vec2 vUV;
-uniform vec4 uColor;
-uniform int uShape;
-uniform vec2 uSize;
-uniform float uRadius;
-uniform float uThickness;
-uniform int uDirection;
-uniform int uFill;
-uniform float uFillAmount;
+flat in vec4 vColor;
+flat in vec2 vSize;
+flat in vec4 vShape;
+flat in vec2 vFill;
 uniform sampler2D uTex;
 out vec4 frag;
 const float TAU = 6.28318530718;
 void main() {
+  vec4 uColor = vColor;
+  vec2 uSize = vSize;
+  int uShape = int(vShape.x + 0.5);
+  float uRadius = vShape.y;
+  float uThickness = vShape.z;
+  int uDirection = int(vShape.w + 0.5);
+  int uFill = int(vFill.x + 0.5);
+  float uFillAmount = vFill.y;
   if (uFill == 1 && vUV.x > uFillAmount) discard;
   if (uFill == 2 && vUV.y > uFillAmount) discard;
   if (uFill == 3) {
@@ -97,13 +115,19 @@ bool UiRenderer::init(const std::string& fontFile, std::string* error) {
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                        reinterpret_cast<void*>(2 * sizeof(float)));
+  // pos 2, uv 2, colour 4, size 2, shape 4, fill 2
+  const int sizes[6] = {2, 2, 4, 2, 4, 2};
+  std::size_t offset = 0;
+  for (GLuint a = 0; a < 6; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, kVertexFloats * sizeof(float),
+                          reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += static_cast<std::size_t>(sizes[a]);
+  }
   glBindVertexArray(0);
+  uScreen_ = shader_.uniform("uScreen");
+  uTex_ = shader_.uniform("uTex");
+  verts_.reserve(kVertexFloats * 6 * 256);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = makeTexture(1, 1, white, false, false);
   ready_ = true;
@@ -136,10 +160,12 @@ void UiRenderer::begin(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   shader_.use();
-  glUniform2f(shader_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(shader_.uniform("uTex"), 0);
+  glUniform2f(uScreen_, static_cast<float>(width), static_cast<float>(height));
+  glUniform1i(uTex_, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
+  verts_.clear();
+  batchTexture_ = 0;
 }
 
 void UiRenderer::end() {
@@ -148,19 +174,43 @@ void UiRenderer::end() {
   glDisable(GL_BLEND);
 }
 
-void UiRenderer::draw(const float* verts, const Color& c, const ShapeStyle& s, float w, float h) {
+void UiRenderer::flush() {
+  if (verts_.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, 16 * sizeof(float), verts);
-  glUniform4f(shader_.uniform("uColor"), c.r, c.g, c.b, c.a);
-  glUniform1i(shader_.uniform("uShape"), static_cast<int>(s.shape));
-  glUniform2f(shader_.uniform("uSize"), std::max(w, 1.0f), std::max(h, 1.0f));
-  glUniform1f(shader_.uniform("uRadius"), s.radius);
-  glUniform1f(shader_.uniform("uThickness"), s.thickness);
-  glUniform1i(shader_.uniform("uDirection"), s.direction);
-  glUniform1i(shader_.uniform("uFill"), static_cast<int>(s.fill));
-  glUniform1f(shader_.uniform("uFillAmount"), s.fillAmount);
-  glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : white_);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  GLsizeiptr bytes = static_cast<GLsizeiptr>(verts_.size() * sizeof(float));
+  if (bytes > vboBytes_) vboBytes_ = std::max<GLsizeiptr>(bytes, vboBytes_ * 2);
+  // A fresh store each time, so the driver need not wait for the last draw to finish.
+  glBufferData(GL_ARRAY_BUFFER, vboBytes_, nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size() / kVertexFloats));
+  verts_.clear();
+}
+
+void UiRenderer::draw(const float* verts, const Color& c, const ShapeStyle& s, float w, float h) {
+  GLuint tex = s.texture ? s.texture : white_;
+  if (tex != batchTexture_) {
+    flush();
+    batchTexture_ = tex;
+  }
+  const float per[kVertexFloats - 4] = {c.r,
+                                        c.g,
+                                        c.b,
+                                        c.a,
+                                        std::max(w, 1.0f),
+                                        std::max(h, 1.0f),
+                                        static_cast<float>(s.shape),
+                                        s.radius,
+                                        s.thickness,
+                                        static_cast<float>(s.direction),
+                                        static_cast<float>(s.fill),
+                                        s.fillAmount};
+  // The quad's corners 0 1 2 3 as two triangles (0 1 2) and (0 2 3), as a fan would draw them.
+  static constexpr int kCorners[6] = {0, 1, 2, 0, 2, 3};
+  for (int k : kCorners) {
+    verts_.insert(verts_.end(), verts + k * 4, verts + k * 4 + 4);
+    verts_.insert(verts_.end(), per, per + (kVertexFloats - 4));
+  }
 }
 
 void UiRenderer::rect(const Rect& r, Color c, const ShapeStyle& style) {
@@ -187,12 +237,14 @@ void UiRenderer::quad(const std::array<Vec2, 4>& p, Color c) {
 }
 
 void UiRenderer::clip(const Rect& r) {
+  flush();
   glEnable(GL_SCISSOR_TEST);
   glScissor(static_cast<GLint>(std::floor(r.x)), static_cast<GLint>(std::floor(r.y)),
             static_cast<GLsizei>(std::ceil(r.w)), static_cast<GLsizei>(std::ceil(r.h)));
 }
 
 void UiRenderer::clearClip() {
+  flush();
   glDisable(GL_SCISSOR_TEST);
 }
 

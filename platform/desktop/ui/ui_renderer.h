@@ -78,10 +78,18 @@ class UiRenderer {
   };
   TTF_Font* font(int pixelSize);
   const CachedText* textImage(const std::string& s, int pixelSize);
+  // Adds a quad to the batch; a change of texture draws what was batched first.
   void draw(const float* verts, const engine::Color& c, const ShapeStyle& style, float w, float h);
+  // Draws the batched quads (one streamed buffer, one draw call).
+  void flush();
+  static constexpr std::size_t kVertexFloats = 16;
 
   ShaderProgram shader_;
   GLuint vao_ = 0, vbo_ = 0, white_ = 0;
+  GLint uScreen_ = -1, uTex_ = -1;  // looked up once, at link time
+  std::vector<float> verts_;        // this batch's vertices, reused frame to frame
+  GLuint batchTexture_ = 0;
+  GLsizeiptr vboBytes_ = 0;
   int w_ = 0, h_ = 0;
   std::string fontFile_;
   bool fontReady_ = false;
