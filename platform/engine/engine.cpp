@@ -575,6 +575,7 @@ bool Engine::loadSceneNow(int buildIndex, std::string* error) {
     if (error) *error = "scene " + std::to_string(buildIndex) + " failed to load: " + err;
     return false;
   }
+  ++sceneLoads_;
   if (onSceneLoaded) onSceneLoaded(buildIndex);
   return true;
 }

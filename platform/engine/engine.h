@@ -120,6 +120,9 @@ class Engine {
   // a load, it falls back to loadScene() (with a warning) and returns true.
   bool loadSceneNow(int buildIndex, std::string* error = nullptr);
   int activeSceneIndex() const { return activeScene_; }
+  // Counts finished scene loads: a holder of something built from the scene can tell it is
+  // still the same scene.
+  std::uint64_t sceneLoadCount() const { return sceneLoads_; }
   bool sceneLoadPending() const { return pendingScene_ >= 0; }
   // Fired after a scene has been built and woken.
   std::function<void(int)> onSceneLoaded;
@@ -204,6 +207,7 @@ class Engine {
   SceneSource sceneSource_;
   int activeScene_ = -1;
   int pendingScene_ = -1;
+  std::uint64_t sceneLoads_ = 0;
   bool inFrame_ = false;  // between the start of frame() and its scene load
   bool loading_ = false;  // inside loadSceneNow()
   std::uint64_t nextSeq_ = 1;

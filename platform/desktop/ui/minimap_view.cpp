@@ -49,14 +49,17 @@ engine::GameObject* minimapSubject(engine::Engine& engine) {
 }
 
 void MinimapView::collectRoads(const engine::GameObject& obj, const Mat4& parent, bool roadAbove) {
-  if (!obj.activeSelf() || obj.destroyed()) return;
+  // Hidden ones too: whether a road is drawn is asked each frame (regions show and hide them).
+  if (obj.destroyed()) return;
   const engine::Transform& t = obj.transform();
   Mat4 world = parent * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
   bool road = roadAbove || mentionsRoad(obj.name());
-  if (auto* r = obj.getComponent<engine::MeshRenderer>(); r && r->isActiveAndEnabled()) {
+  if (auto* r = obj.getComponent<engine::MeshRenderer>()) {
     const engine::Material* m = r->currentMaterial();
     if (road || (m && (mentionsRoad(m->name) || mentionsRoad(m->texture)))) {
       Road rd;
+      rd.renderer = r;
+      rd.alive = r->lifeToken();
       rd.corners = {world.transformPoint({-0.5f, 0, -0.5f}), world.transformPoint({0.5f, 0, -0.5f}),
                     world.transformPoint({0.5f, 0, 0.5f}), world.transformPoint({-0.5f, 0, 0.5f})};
       roads_.push_back(rd);
@@ -81,12 +84,19 @@ void MinimapView::draw(engine::Engine& engine, UiRenderer& ui, const Rect& area)
   ui.rect({area.x - 4, area.y - 4, area.w + 8, area.h + 8}, {0.05f, 0.05f, 0.06f, 0.75f}, frame);
   ui.rect(area, {0.30f, 0.45f, 0.28f, 0.9f}, frame);
 
-  roads_.clear();
-  Mat4 identity;
-  for (const auto& root : engine.roots()) collectRoads(*root, identity, false);
+  if (!roadsReady_ || roadsLoad_ != engine.sceneLoadCount() ||
+      roadsRoots_ != engine.roots().size()) {
+    roads_.clear();
+    Mat4 identity;
+    for (const auto& root : engine.roots()) collectRoads(*root, identity, false);
+    roadsReady_ = true;
+    roadsLoad_ = engine.sceneLoadCount();
+    roadsRoots_ = engine.roots().size();
+  }
   ui.clip(area);
   float reach = radius * 1.6f;
   for (const Road& r : roads_) {
+    if (r.alive.expired() || !r.renderer->isActiveAndEnabled()) continue;
     // Skip roads wholly far away (any corner close enough keeps it).
     bool near = false;
     for (const Vec3& c : r.corners)

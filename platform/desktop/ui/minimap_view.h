@@ -6,11 +6,17 @@
 // its name (any case); their footprints are drawn flat.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/desktop/render/mat4.h"
 #include "platform/base/math.h"
 #include "platform/engine/ui.h"
+
+namespace engine {
+class MeshRenderer;
+}
 
 namespace engine {
 class Engine;
@@ -44,9 +50,15 @@ class MinimapView {
  private:
   struct Road {
     std::array<engine::Vec3, 4> corners;
+    const engine::MeshRenderer* renderer = nullptr;
+    std::weak_ptr<void> alive;  // the renderer's
   };
   void collectRoads(const engine::GameObject& obj, const Mat4& parent, bool roadAbove);
   std::vector<Road> roads_;
+  // The scene load the roads were collected for: the walk of the scene runs once per load.
+  std::uint64_t roadsLoad_ = 0;
+  std::size_t roadsRoots_ = 0;
+  bool roadsReady_ = false;
 };
 
 }  // namespace desktop

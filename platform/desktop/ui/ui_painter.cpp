@@ -193,7 +193,10 @@ engine::Slider* hitTestSlider(engine::Engine& engine, engine::Vec2 p, float w, f
 }
 
 void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
-  std::vector<engine::Canvas*> canvases = engine.findObjectsOfType<engine::Canvas>(false);
+  // A list kept from frame to frame: drawing allocates nothing for it.
+  std::vector<engine::Canvas*>& canvases = canvases_;
+  canvases.clear();
+  engine.forEachOfType<engine::Canvas>([&](engine::Canvas* c) { canvases.push_back(c); });
   // Nested canvases draw with the canvas they sit in.
   std::erase_if(canvases, [](engine::Canvas* c) {
     if (!c->isActiveAndEnabled()) return true;

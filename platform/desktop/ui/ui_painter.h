@@ -7,6 +7,8 @@
 // picture content/sprites/NAME.png exists.
 #pragma once
 
+#include <vector>
+
 #include <map>
 #include <string>
 
@@ -44,6 +46,7 @@ class UiPainter {
   void draw(engine::Engine& engine, UiRenderer& ui);
 
  private:
+  std::vector<engine::Canvas*> canvases_;  // this frame's root canvases
   void walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
             const engine::Rect& parent, float scale, bool isCanvas);
   // A slider whose object is mirrored (a negative x scale) is drawn mirrored: it fills from
