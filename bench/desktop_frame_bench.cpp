@@ -2,16 +2,23 @@
 // particles, minimap, UI), under whatever OpenGL the display offers; here that is Mesa's
 // software renderer under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/tt_bench --benchmark_filter=Desktop
-// A regression figure, not a goal. Skipped when there is no display.
+// Each frame is presented (swapped to the window), and "draw_calls" counts every OpenGL draw of
+// the frame through a counting wrapper (world, shadows, particles, minimap, UI alike); "scene_draws"
+// is the scene renderer's own count. Skipped when there is no display.
 #ifdef TT_HAVE_DESKTOP
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/core/scenes.h"
+#include "bench/gl_draw_counter.h"
 #include "platform/desktop/window/front_end.h"
 #include "platform/desktop/render/gl_util.h"
 #include "platform/desktop/window/window.h"
@@ -51,25 +58,37 @@ void BM_DesktopGameplayFrame(benchmark::State& state) {
     desktop::FrontEndOptions fo;
     fo.audio = false;
     desktop::FrontEnd front(engine, window, fo);
-    desktop::Framebuffer fb;
-    if (!front.init(&err) || !fb.create(w, h, &err) ||
-        !engine.loadSceneNow(scenes::kGameplay, &err)) {
+    if (!front.init(&err) || !engine.loadSceneNow(scenes::kGameplay, &err)) {
       state.SkipWithError(err.c_str());
     } else {
       // Past the loading cover, onto the road.
       for (int i = 0; i < 180; ++i) engine.frame(1.0 / 60);
-      fb.bind();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      bench::installDrawCounter();
+      std::uint64_t drawsBefore = bench::drawCalls();
+      std::vector<double> frameMs;
       for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         engine.frame(1.0 / 60);
         front.scene().updateParticles(engine, engine.time().deltaTime());
         front.render(w, h);
+        window.swap();
         glFinish();
+        frameMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+      }
+      if (!frameMs.empty()) {
+        std::sort(frameMs.begin(), frameMs.end());
+        state.counters["p99_ms"] = frameMs[(frameMs.size() - 1) * 99 / 100];
       }
       const desktop::FrameStats& s = front.scene().stats();
       state.counters["meshes"] = s.instances;
-      state.counters["draw_calls"] = s.drawCalls;
+      state.counters["draw_calls"] =
+          static_cast<double>(bench::drawCalls() - drawsBefore) /
+          static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+      state.counters["scene_draws"] = s.drawCalls;
       state.counters["shadow_casters"] = s.shadowCasters;
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
   }
   engine::PreferenceStore::use(nullptr);

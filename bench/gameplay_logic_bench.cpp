@@ -58,3 +58,45 @@ void BM_GameplayLogicFrame(benchmark::State& state) {
 BENCHMARK(BM_GameplayLogicFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
+
+namespace {
+
+// What the scripted `drive` hook does before every frame: find the shown vehicle tagged
+// "Player" (else the first shown one) in the shipped gameplay scene.
+void BM_PlayerVehicleLookup(benchmark::State& state) {
+  engine::log::setStderrEnabled(false);
+  engine::setContentRoot(TT_BENCH_CONTENT_DIR);
+  engine::Device::setHeadless(true);
+  auto prefs = engine::PrefsDatabase::openInMemory();
+  engine::PreferenceStore::use(prefs.get());
+  {
+    engine::Engine engine;
+    engine::PhysicsWorld physics(engine);
+    scenes::install(engine);
+    std::string err;
+    if (!engine.loadSceneNow(scenes::kGameplay, &err)) {
+      state.SkipWithError(err.c_str());
+    } else {
+      for (int i = 0; i < 10; ++i) engine.frame(1.0 / 60);
+      for (auto _ : state) {
+        vehicle::VehicleController* first = nullptr;
+        vehicle::VehicleController* player = nullptr;
+        engine.forEachOfType<vehicle::VehicleController>([&](vehicle::VehicleController* v) {
+          if (v->gameObject().compareTag("Player")) {
+            player = v;
+            return false;
+          }
+          if (!first) first = v;
+          return true;
+        });
+        benchmark::DoNotOptimize(player ? player : first);
+      }
+      state.counters["components"] =
+          static_cast<double>(engine.findObjectsOfType<engine::Component>(true).size());
+    }
+  }
+  engine::PreferenceStore::use(nullptr);
+}
+BENCHMARK(BM_PlayerVehicleLookup)->Unit(benchmark::kNanosecond);
+
+}  // namespace

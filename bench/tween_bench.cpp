@@ -2,43 +2,14 @@
 // work. Two shapes: long tweens that never finish during the run (the pure per-frame cost),
 // and churn, where tweens of 0.5 to 1.5 s finish all the time and each is replaced by a new
 // one from its completion callback (what the game does: a steady trickle of new tweens).
-// Heap allocations are counted with a global operator new and reported per created tween.
-#include <atomic>
-#include <cstdlib>
-#include <new>
+// Heap allocations per created tween are counted by bench/alloc (tt_alloc_probe), which alone
+// replaces the global operator new.
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <tweeny/tweeny.h>
 
 #include "platform/tween/tween.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}  // namespace
-
-// Kept out of line: inlined into a new/delete pair, GCC would flag free() on memory from
-// operator new, not knowing that operator new here is malloc.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -59,13 +30,9 @@ float target(int i) {
   return static_cast<float>(i % 17);
 }
 
-void report(benchmark::State& state, long long allocations, long long created) {
+void report(benchmark::State& state, long long created) {
   state.SetItemsProcessed(state.iterations() * kTweens);
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
   state.counters["tweens_created"] = static_cast<double>(created);
-  state.counters["allocs_per_tween"] =
-      created > 0 ? static_cast<double>(allocations) / static_cast<double>(created) : 0.0;
 }
 
 struct OurWorld {
@@ -97,13 +64,12 @@ void BM_TweenManager_10kFloatTweens(benchmark::State& state) {
   OurWorld world(state.range(0) != 0);
   for (int i = 0; i < kTweens; ++i) world.start(i);
   for (int f = 0; f < kWarmupFrames; ++f) world.frame();
-  long long allocBefore = gAllocations.load();
   long long createdBefore = world.created;
   for (auto _ : state) {
     world.frame();
     benchmark::DoNotOptimize(world.values.data());
   }
-  report(state, gAllocations.load() - allocBefore, world.created - createdBefore);
+  report(state, world.created - createdBefore);
   state.counters["pool_records"] = static_cast<double>(world.tweens.poolCapacity());
 }
 BENCHMARK(BM_TweenManager_10kFloatTweens)->ArgName("churn")->Arg(0)->Arg(1)->Iterations(kFrames);
@@ -132,13 +98,12 @@ void BM_Tweeny_10kFloatTweens(benchmark::State& state) {
     }
   };
   for (int f = 0; f < kWarmupFrames; ++f) frame();
-  long long allocBefore = gAllocations.load();
   long long createdBefore = created;
   for (auto _ : state) {
     frame();
     benchmark::DoNotOptimize(values.data());
   }
-  report(state, gAllocations.load() - allocBefore, created - createdBefore);
+  report(state, created - createdBefore);
 }
 BENCHMARK(BM_Tweeny_10kFloatTweens)->ArgName("churn")->Arg(0)->Arg(1)->Iterations(kFrames);
 

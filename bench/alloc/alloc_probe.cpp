@@ -1,0 +1,194 @@
+// Heap allocations per steady frame, counted by a global operator new that only this program
+// replaces (so the timed benchmarks in tt_bench pay nothing for it):
+//   headless  the shipped gameplay scene, logic and physics, with the player driving;
+//   window    the same frame drawn and presented by the desktop front end (needs a display:
+//             run under xvfb-run; reported as skipped otherwise);
+//   tweens    10,000 tweens that finish and are replaced all the time, per created tween.
+// Prints one "name value" line per figure.
+//   build/release/bench/tt_alloc_probe
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "game/core/scenes.h"
+#include "platform/base/log.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics/physics.h"
+#include "platform/engine/prefs.h"
+#include "platform/tween/tween.h"
+#include "platform/vehicle/vehicle_controller.h"
+#ifdef TT_HAVE_DESKTOP
+#include "platform/desktop/window/front_end.h"
+#include "platform/desktop/window/window.h"
+#endif
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}  // namespace
+
+// Kept out of line: inlined into a new/delete pair, GCC would flag free() on memory from
+// operator new, not knowing that operator new here is malloc.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+constexpr int kWarmFrames = 300;
+constexpr int kCountedFrames = 600;
+
+void setUp() {
+  engine::log::setStderrEnabled(false);
+  engine::setContentRoot(TT_BENCH_CONTENT_DIR);
+  engine::Device::setHeadless(true);
+  engine::Device::overrideMemory(8192);
+  engine::Device::overrideInternet(false);
+}
+
+void drive(engine::Engine& e) {
+  if (auto* car = e.findObjectOfType<vehicle::VehicleController>()) car->setInputs(0.6f, 0.1f, 0);
+}
+
+double headless() {
+  auto prefs = engine::PrefsDatabase::openInMemory();
+  engine::PreferenceStore::use(prefs.get());
+  double perFrame = -1;
+  {
+    engine::Engine e;
+    engine::PhysicsWorld physics(e);
+    scenes::install(e);
+    std::string err;
+    if (e.loadSceneNow(scenes::kGameplay, &err)) {
+      for (int i = 0; i < kWarmFrames; ++i) {
+        drive(e);
+        e.frame(1.0 / 60);
+      }
+      long long before = gAllocations.load();
+      for (int i = 0; i < kCountedFrames; ++i) {
+        drive(e);
+        e.frame(1.0 / 60);
+      }
+      perFrame = static_cast<double>(gAllocations.load() - before) / kCountedFrames;
+    } else {
+      std::fprintf(stderr, "headless: %s\n", err.c_str());
+    }
+  }
+  engine::PreferenceStore::use(nullptr);
+  return perFrame;
+}
+
+double window() {
+#ifdef TT_HAVE_DESKTOP
+  if (!desktop::displayAvailable()) return -1;
+  desktop::Window win;
+  desktop::WindowOptions wo;
+  wo.hidden = true;
+  wo.vsync = false;
+  wo.width = 1280;
+  wo.height = 720;
+  std::string err;
+  if (!win.open(wo, &err)) return -1;
+  auto prefs = engine::PrefsDatabase::openInMemory();
+  engine::PreferenceStore::use(prefs.get());
+  double perFrame = -1;
+  {
+    engine::Engine e;
+    engine::PhysicsWorld physics(e);
+    scenes::install(e);
+    desktop::FrontEndOptions fo;
+    fo.audio = false;
+    desktop::FrontEnd front(e, win, fo);
+    if (front.init(&err) && e.loadSceneNow(scenes::kGameplay, &err)) {
+      auto one = [&] {
+        drive(e);
+        e.frame(1.0 / 60);
+        front.scene().updateParticles(e, e.time().deltaTime());
+        front.render(1280, 720);
+        win.swap();
+      };
+      for (int i = 0; i < kWarmFrames; ++i) one();
+      long long before = gAllocations.load();
+      for (int i = 0; i < kCountedFrames / 2; ++i) one();
+      perFrame = static_cast<double>(gAllocations.load() - before) / (kCountedFrames / 2);
+    } else {
+      std::fprintf(stderr, "window: %s\n", err.c_str());
+    }
+  }
+  engine::PreferenceStore::use(nullptr);
+  return perFrame;
+#else
+  return -1;
+#endif
+}
+
+double tweens() {
+  constexpr int kTweens = 10000;
+  struct World {
+    std::vector<float> values = std::vector<float>(kTweens, 0.0f);
+    tween::TweenManager manager;
+    double now = 0;
+    long long created = 0;
+    void start(int i) {
+      float* v = &values[static_cast<std::size_t>(i)];
+      manager
+          .to([v] { return *v; }, [v](float x) { *v = x; }, static_cast<float>(i % 17),
+              static_cast<float>((500 + (i * 37) % 1000) / 1000.0))
+          .ease(tween::Ease::OutQuad)
+          .onComplete([this, i] {
+            ++created;
+            start(i);
+          });
+    }
+    void frame() {
+      now += 0.016;
+      manager.setTime(now, now);
+      manager.update();
+    }
+  } w;
+  for (int i = 0; i < kTweens; ++i) w.start(i);
+  for (int f = 0; f < 200; ++f) w.frame();
+  long long before = gAllocations.load();
+  long long createdBefore = w.created;
+  for (int f = 0; f < 1000; ++f) w.frame();
+  long long made = w.created - createdBefore;
+  return made > 0 ? static_cast<double>(gAllocations.load() - before) / static_cast<double>(made)
+                  : 0.0;
+}
+
+}  // namespace
+
+int main() {
+  setUp();
+  std::printf("headless_allocs_per_frame %.2f\n", headless());
+  double w = window();
+  if (w < 0) {
+    std::printf("window_allocs_per_frame skipped\n");
+  } else {
+    std::printf("window_allocs_per_frame %.2f\n", w);
+  }
+  std::printf("tween_allocs_per_created %.3f\n", tweens());
+  return 0;
+}

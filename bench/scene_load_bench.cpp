@@ -1,0 +1,78 @@
+// Building the shipped gameplay scene from its files beside a bare parse of the same files:
+//   SceneBuild   buildSceneFile("scenes/gameplay.json"): parse, includes, objects, fields;
+//   SceneBarePar the engine's own JSON parse of the scene file and every file it includes
+//                (each once), and nothing else: the floor a build cannot go under.
+//   build/release/bench/tt_bench --benchmark_filter=Scene
+#include <benchmark/benchmark.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene_file.h"
+
+namespace {
+
+void collectIncludes(const nlohmann::json& j, std::set<std::string>* out) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "include" && it->is_string()) out->insert(it->get<std::string>());
+      collectIncludes(*it, out);
+    }
+  } else if (j.is_array()) {
+    for (const auto& v : j) collectIncludes(v, out);
+  }
+}
+
+const std::string kScene = "scenes/gameplay.json";
+
+// The scene file and the files it includes, as absolute paths (includes of includes too).
+std::vector<std::string> filesOfScene() {
+  std::vector<std::string> files{std::string(TT_BENCH_CONTENT_DIR) + "/" + kScene};
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    nlohmann::json doc;
+    std::string err;
+    if (!engine::parseJsonFile(files[i], &doc, &err)) continue;
+    std::set<std::string> inc;
+    collectIncludes(doc, &inc);
+    for (const std::string& p : inc)
+      if (seen.insert(p).second) files.push_back(std::string(TT_BENCH_CONTENT_DIR) + "/" + p);
+  }
+  return files;
+}
+
+void BM_SceneBuild(benchmark::State& state) {
+  engine::log::setStderrEnabled(false);
+  engine::setContentRoot(TT_BENCH_CONTENT_DIR);
+  for (auto _ : state) {
+    engine::LoadedScene scene = engine::buildSceneFile(kScene, nullptr);
+    if (!scene.ok()) {
+      state.SkipWithError(scene.errors.front().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(scene.roots.data());
+  }
+}
+BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SceneBareParse(benchmark::State& state) {
+  std::vector<std::string> files = filesOfScene();
+  for (auto _ : state) {
+    for (const std::string& f : files) {
+      nlohmann::json doc;
+      std::string err;
+      engine::parseJsonFile(f, &doc, &err);
+      benchmark::DoNotOptimize(doc);
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_SceneBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
