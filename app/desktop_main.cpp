@@ -98,6 +98,13 @@ int runDesktop(const Options& opts) {
 
     desktop::FrontEndOptions fo;
     fo.notice = save.report().notice;
+    // A scripted session shows its frames at most this often (real time); a slow software
+    // renderer (CI under Xvfb) keeps its time for the game with a low rate.
+    if (const char* f = std::getenv("TUKTUK_SCRIPT_FPS")) {
+      char* end = nullptr;
+      double v = std::strtod(f, &end);
+      if (end != f && *end == '\0' && v >= 0.1 && v <= 240) fo.scriptPresentFps = v;
+    }
     desktop::FrontEnd front(engine, window, fo);
     if (!front.init(&err)) {
       std::cerr << "tuktuk: cannot draw: " << err << "\n";

@@ -46,6 +46,13 @@ def button(name, label, target, op, arg=None, anchor=(0.5, 0.5), pos=(0, 0), siz
               children=[text("Label", label, size=(size[0], size[1]), font=font, color="#1b1b1b")]
               + list(children))
 
+def main_action(b):
+    """Marks a button as its screen's main action: Enter, Space or the pad's A press it."""
+    for c in b["components"]:
+        if c["type"] == "Button":
+            c["fields"]["submit"] = True
+    return b
+
 def panel(name, children, shown=None, color="#000000b0"):
     return ui(name, full=True, shown=shown, comps=[image(color)], children=children)
 
@@ -91,8 +98,8 @@ fare_game = ui("FareMiniGame", full=True, shown=False, children=[
             comp("Slider", minValue=0, maxValue=100, value=0, interactable=False)], children=[
             ui("Handle", (0, 0.5), (0, 0), (50, 70), comps=[image("#ffd21f")])]),
         text("FareValue", "0", (0.5, 0.5), (0, -70), (300, 70), font=56, color="#ffffff")]),
-    button("OfferPriceButton", "OFFER", RM, "OfferPrice", anchor=BOTTOM, pos=(0, 130),
-           size=(360, 110), color="#3fbf5f", font=44, autofocus=True),
+    main_action(button("OfferPriceButton", "OFFER", RM, "OfferPrice", anchor=BOTTOM,
+                       pos=(0, 130), size=(360, 110), color="#3fbf5f", font=44, autofocus=True)),
     ui("Info", TR, (-230, -300), (380, 260), comps=[image("#000000a0", sprite="panel")], children=[
         ui("Destination", TOP, (0, -70), (120, 120), comps=[image("#ffffff", sprite="dest_bigbazaar")]),
         text("PassengersCaption", "PASSENGERS", (0, 0), (110, 92), (200, 30), font=20, align=3,
@@ -125,7 +132,8 @@ tutorial = panel("TutorialInfoPanel", shown=False, children=[
     text("Body", "Drive slowly into a waiting passenger's spot.\nTap OFFER while the fare is high.\n"
          "Drive to the marked destination to get paid.\nReach the day's target to clear the level.",
          size=(1300, 400), font=38),
-    button("CloseButton", "GOT IT", LM, "DisableTutorialInfoPanel", anchor=BOTTOM, pos=(0, 200)),
+    main_action(button("CloseButton", "GOT IT", LM, "DisableTutorialInfoPanel", anchor=BOTTOM,
+                       pos=(0, 200))),
 ])
 
 congratulations = ui("CongratulationsPanel", (0.5, 0.5), (0, 250), (900, 160), shown=False,
@@ -155,7 +163,7 @@ level_clear = panel("LevelClearPanel", shown=False, color=COVER, children=[
     ui("FirstTimePanel", BOTTOM, (0, 330), (1100, 90), shown=False, children=[
         text("Hint", "Your takings are saved as coins. Spend them in the garage!",
              size=(1100, 90), font=32, color="#ffd21f")]),
-    button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(200, 160)),
+    main_action(button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(200, 160))),
     button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 160), color="#cccccc"),
 ])
 
@@ -165,7 +173,7 @@ level_fail = panel("LevelFailPanel", shown=False, color=COVER, children=[
     text("LevelNumber", "1", TOP, (110, -270), (200, 60), font=44, align=3),
     button("SkipButton", "SKIP LEVEL (VIDEO)", LM, "SkipLevel", pos=(0, 40), size=(520, 110),
            color="#3fbf5f"),
-    button("RestartButton", "RESTART", LM, "Restart", anchor=BOTTOM, pos=(200, 160)),
+    main_action(button("RestartButton", "RESTART", LM, "Restart", anchor=BOTTOM, pos=(200, 160))),
     button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 160), color="#cccccc"),
 ])
 
@@ -176,7 +184,7 @@ pause_panel = panel("PausePanel", color=COVER, children=[
     text("Title", "PAUSED", TOP, (0, -140), (600, 90), font=72, color="#ffd21f"),
     text("LevelCaption", "LEVEL", TOP, (-110, -230), (200, 60), font=36, align=5),
     text("LevelNumber", "1", TOP, (110, -230), (200, 60), font=44, align=3),
-    button("ResumeButton", "RESUME", LM, "Resume", pos=(0, 220), size=(380, 100)),
+    main_action(button("ResumeButton", "RESUME", LM, "Resume", pos=(0, 220), size=(380, 100))),
     ui("TapToHomePanel", (0.5, 0.5), (-220, 90), (380, 100), children=[
         button("HomeButton", "HOME", LM, "Home", size=(360, 100), color="#cccccc")]),
     ui("TapToRestartPanel", (0.5, 0.5), (220, 90), (380, 100), children=[

@@ -41,6 +41,8 @@ bool centreOf(const Button& b, float w, float h, Vec2* c) {
 }
 
 Button* defaultButton(const std::vector<Button*>& all) {
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if ((*it)->submit) return *it;  // the top-most main action
   for (Button* b : all)
     if (!b->back) return b;
   return all.empty() ? nullptr : all.front();
@@ -60,6 +62,13 @@ std::vector<Button*> focusableButtons(Engine& engine, float screenW, float scree
   std::vector<Button*> all = buttonsInDrawingOrder(engine);
   std::erase_if(all, [&](Button* b) { return !canTakeFocus(engine, *b, screenW, screenH); });
   return all;
+}
+
+Button* submitButton(Engine& engine, float screenW, float screenH) {
+  std::vector<Button*> all = buttonsInDrawingOrder(engine);
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if ((*it)->submit && canTakeFocus(engine, **it, screenW, screenH)) return *it;
+  return nullptr;
 }
 
 Button* backButton(Engine& engine, float screenW, float screenH) {

@@ -8,9 +8,12 @@
 //    blocks clicks (a lock image over a level button, a cover panel, a modal panel).
 //  - A screen names its back button by setting the Button's `back` flag in the scene file
 //    ("back": true). The top-most reachable back button is the one pressed.
+//  - A screen may name its main action by the Button's `submit` flag: Enter, Space or the
+//    pad's A press the top-most reachable one at once (the fare offer, closing the tutorial),
+//    unless the player has moved the focus onto another button with the arrows.
 //  - With nothing focused (at start, or when the focused button goes away with its panel), the
-//    first focusable button in drawing order that is not a back button takes the focus; scene
-//    files put a screen's main action first.
+//    top-most reachable `submit` button takes the focus, else the first focusable button in
+//    drawing order that is not a back button; scene files put a screen's main action first.
 //  - A button with `autofocus` takes the focus when it comes into reach (checked on refresh).
 //  - A move goes to the nearest button whose centre lies that way (distance along the move plus
 //    twice the distance across it); with none that way the focus stays.
@@ -64,6 +67,8 @@ class FocusNavigator {
   std::vector<const Button*> reachableAuto_;
 };
 
+// The top-most reachable `submit` button, or nullptr.
+Button* submitButton(Engine& engine, float screenW, float screenH);
 // The top-most reachable back button, or nullptr.
 Button* backButton(Engine& engine, float screenW, float screenH);
 // A shown, enabled, interactable button whose click runs an operation named `op`, or nullptr.

@@ -194,6 +194,7 @@ bool Button::click(std::string* whyNot) {
 void Button::describe(nlohmann::json& j) const {
   j["interactable"] = interactable;
   if (back) j["back"] = true;
+  if (submit) j["submit"] = true;
 }
 
 // --- Hit test --------------------------------------------------------------------------
@@ -290,6 +291,7 @@ static TypeRegistrar<Button> regButton("Button", [](auto& t) {
   t.field("interactable", &Button::interactable)
       .field("back", &Button::back)
       .field("autofocus", &Button::autofocus)
+      .field("submit", &Button::submit)
       .field("onClick", &Button::onClick);
   t.opFn("Click", ArgKind::None, [](Button& b, const OpArg&) { b.click(); });
 });

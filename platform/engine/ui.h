@@ -132,6 +132,9 @@ class Button : public Component {
   // Takes the keyboard and pad focus when it comes into reach (a screen's main action that
   // appears over a screen already in use, such as the fare offer).
   bool autofocus = false;
+  // The screen's main action: Enter, Space or the pad's A press it at once while it can be
+  // reached, unless the player has moved the focus onto another button (see focus.h).
+  bool submit = false;
   std::vector<Binding> onClick;
   // Runs the bound operations when shown in the hierarchy, enabled and interactable; returns
   // false (with the reason) otherwise.

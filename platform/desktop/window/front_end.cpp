@@ -171,9 +171,43 @@ bool FrontEnd::horn() {
 }
 
 bool FrontEnd::pause() {
-  engine::Button* b = engine::buttonBoundTo(engine_, "Pause");
-  if (!b) b = engine::buttonBoundTo(engine_, "Resume");
-  return b && b->click();
+  // The reachable one of resume and pause: the pause menu covers the HUD's pause button, so
+  // Esc (Start) resumes there and pauses during play.
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  for (const char* op : {"Resume", "Pause"}) {
+    for (engine::Button* b : engine_.findObjectsOfType<engine::Button>(false)) {
+      bool bound = false;
+      for (const engine::Binding& bind : b->onClick) bound = bound || bind.op == op;
+      if (bound && engine::canTakeFocus(engine_, *b, fw, fh)) return b->click();
+    }
+  }
+  return false;
+}
+
+bool FrontEnd::pressSubmit() {
+  int w = 0, h = 0;
+  window_.drawableSize(&w, &h);
+  auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  engine::Button* s = engine::submitButton(engine_, fw, fh);
+  if (!s) return false;
+  engine::Button* chosen = chosenAlive_.expired() ? nullptr : chosen_;
+  if (chosen && chosen != s && focus_.focused() == chosen &&
+      engine::canTakeFocus(engine_, *chosen, fw, fh))
+    return false;  // the player picked another button: Enter presses that one
+  return s->click();
+}
+
+bool FrontEnd::onScreenControlsShown() const {
+  return touchControls_ && drivingControlsShown();
+}
+
+void FrontEnd::hideOnScreenControls() {
+  if (!touchControls_) return;
+  touchControls_ = false;
+  controls_.releaseAll();
+  std::erase_if(pointers_, [](const auto& kv) { return kv.second.controls; });
 }
 
 void FrontEnd::fire(Action a) {
@@ -201,17 +235,23 @@ bool FrontEnd::navigate(NavAction a) {
   auto fw = static_cast<float>(w), fh = static_cast<float>(h);
   keyNavigation_ = true;
   focus_.refresh(engine_, fw, fh, true);
+  auto moveTo = [&](engine::FocusMove m) {
+    bool moved = focus_.move(engine_, m, fw, fh);
+    chosen_ = focus_.focused();
+    chosenAlive_ = chosen_ ? chosen_->lifeToken() : std::weak_ptr<void>{};
+    return moved;
+  };
   switch (a) {
     case NavAction::Up:
-      return focus_.move(engine_, engine::FocusMove::Up, fw, fh);
+      return moveTo(engine::FocusMove::Up);
     case NavAction::Down:
-      return focus_.move(engine_, engine::FocusMove::Down, fw, fh);
+      return moveTo(engine::FocusMove::Down);
     case NavAction::Left:
-      return focus_.move(engine_, engine::FocusMove::Left, fw, fh);
+      return moveTo(engine::FocusMove::Left);
     case NavAction::Right:
-      return focus_.move(engine_, engine::FocusMove::Right, fw, fh);
+      return moveTo(engine::FocusMove::Right);
     case NavAction::Press:
-      return focus_.press(engine_, fw, fh);
+      return pressSubmit() || focus_.press(engine_, fw, fh);
     case NavAction::Back:
       // A screen without a back button falls back to pause and resume (see focus.h).
       return focus_.back(engine_, fw, fh);
@@ -226,7 +266,14 @@ const engine::Button* FrontEnd::focusedButton() {
   if (!keyNavigation_ || drivingControlsShown()) return nullptr;
   int w = 0, h = 0;
   window_.drawableSize(&w, &h);
-  focus_.refresh(engine_, static_cast<float>(w), static_cast<float>(h), true);
+  auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  focus_.refresh(engine_, fw, fh, true);
+  // A main action that comes up (the offer, the clear screen's NEXT) takes the ring, unless the
+  // player has moved it onto a button of their choice.
+  engine::Button* chosen = chosenAlive_.expired() ? nullptr : chosen_;
+  if (engine::Button* s = engine::submitButton(engine_, fw, fh);
+      s && focus_.focused() != s && (!chosen || focus_.focused() != chosen))
+    focus_.setFocus(s);
   return focus_.focused();
 }
 
@@ -272,7 +319,10 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
   // The mouse or a finger takes over from the keys: no focus ring until the next key.
   keyNavigation_ = false;
   Pointer ptr;
-  if (drivingControlsShown() &&
+  // A press on the world (no button under it) while driving brings the on-screen controls.
+  if (!touchControls_ && drivingControlsShown() && !engine::hitTestButton(engine_, p, fw, fh))
+    touchControls_ = true;
+  if (onScreenControlsShown() &&
       controls_.pointerDown(id, p, fw, fh, vehicle::VehicleController::controlMode)) {
     ptr.controls = true;
     pointers_[id] = ptr;
@@ -350,8 +400,15 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
       bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       if (down && !e.key.repeat) {
         Action act = actionForKey(*k, alt);
-        // Driving keeps its keys; every other screen navigates (fullscreen works on both).
-        if (act == Action::ToggleFullscreen || drivingControlsShown())
+        bool driving = drivingControlsShown();
+        if (act != Action::ToggleFullscreen) hideOnScreenControls();  // the keys take over
+        // Driving keeps its keys (Enter still presses the main action: the tutorial's close
+        // button); every other screen navigates (fullscreen works on both).
+        if (act == Action::ToggleFullscreen)
+          fire(act);
+        else if (driving && *k == Key::Enter && !alt && pressSubmit())
+          break;
+        else if (driving)
           fire(act);
         else
           navigate(navForKey(*k, alt));
@@ -399,8 +456,15 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
           break;
         }
       break;
+    case SDL_CONTROLLERAXISMOTION:
+      // A stick or trigger pushed well past its dead zone: the pad takes over.
+      if (std::abs(static_cast<int>(e.caxis.value)) > 12000) hideOnScreenControls();
+      break;
     case SDL_CONTROLLERBUTTONDOWN:
       if (auto b = padButtonFrom(e.cbutton.button)) {
+        hideOnScreenControls();
+        if (drivingControlsShown() && *b == PadButton::South && pressSubmit())
+          break;
         if (drivingControlsShown())
           fire(actionForPadButton(*b));
         else if (!navigate(navForPadButton(*b)) && *b == PadButton::Start)
@@ -485,7 +549,7 @@ void FrontEnd::render(int width, int height) {
     minimap_.draw(engine_, ui_, area);
   }
   // Under the UI, so the game's panels cover them.
-  if (drivingControlsShown()) controls_.draw(ui_, vehicle::VehicleController::controlMode);
+  if (onScreenControlsShown()) controls_.draw(ui_, vehicle::VehicleController::controlMode);
   const engine::Button* held = nullptr;
   for (auto& [id, p] : pointers_)
     if (p.button && !p.alive.expired()) held = p.button;
@@ -581,7 +645,43 @@ int FrontEnd::play() {
   return 0;
 }
 
+namespace {
+// The keys a window script can press, by the names keyName() gives them.
+std::optional<SDL_Scancode> scancodeNamed(std::string_view name) {
+  static constexpr std::pair<std::string_view, SDL_Scancode> kKeys[] = {
+      {"W", SDL_SCANCODE_W},         {"A", SDL_SCANCODE_A},           {"S", SDL_SCANCODE_S},
+      {"D", SDL_SCANCODE_D},         {"Up", SDL_SCANCODE_UP},         {"Down", SDL_SCANCODE_DOWN},
+      {"Left", SDL_SCANCODE_LEFT},   {"Right", SDL_SCANCODE_RIGHT},   {"Space", SDL_SCANCODE_SPACE},
+      {"H", SDL_SCANCODE_H},         {"Escape", SDL_SCANCODE_ESCAPE}, {"Enter", SDL_SCANCODE_RETURN},
+      {"F11", SDL_SCANCODE_F11}};
+  for (const auto& [n, sc] : kKeys)
+    if (n == name) return sc;
+  return std::nullopt;
+}
+}  // namespace
+
 void FrontEnd::installCommands(engine::ScriptSession& session) {
+  // Synthetic key events, handled exactly as the player's: `key NAME down|up|tap`.
+  session.addCommand("key", [this](engine::ScriptSession& s, const engine::ScriptLine& line) {
+    if (line.words.size() != 3) s.bad("usage: key NAME down|up|tap");
+    auto sc = scancodeNamed(line.words[1]);
+    if (!sc)
+      s.bad("key: unknown key \"" + line.words[1] +
+            "\" (W A S D Up Down Left Right Space H Escape Enter F11)");
+    const std::string& how = line.words[2];
+    if (how != "down" && how != "up" && how != "tap") s.bad("key: say down, up or tap");
+    scriptKeys_ = true;
+    auto send = [&](bool down) {
+      SDL_Event e{};
+      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.keysym.scancode = *sc;
+      e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+      handleEvent(e);
+    };
+    if (how != "up") send(true);
+    if (how != "down") send(false);
+  });
+
   // The window's own focus, so that screenshots show the ring the player would see.
   session.addCommand("focus", [this](engine::ScriptSession& s, const engine::ScriptLine& line) {
     static const std::map<std::string, NavAction> kWords = {
@@ -628,6 +728,7 @@ int FrontEnd::runScript(std::istream& script, const std::string& name, std::ostr
         throw engine::ScriptError("the window was closed");
       window_.handleEvent(e);
     }
+    if (scriptKeys_) applyDrivingInputs(static_cast<float>(dt));
     advanceVisuals(static_cast<float>(dt) * engine_.time().timeScale());
     auto now = Clock::now();
     if (now - lastShown >= every) {
@@ -636,7 +737,8 @@ int FrontEnd::runScript(std::istream& script, const std::string& name, std::ostr
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       render(w, h);
       window_.swap();
-      lastShown = now;
+      // From the end of the frame shown: a render slower than the rate cannot starve the game.
+      lastShown = Clock::now();
     }
   });
   return session.run(script, name);

@@ -94,7 +94,13 @@ class FrontEnd {
   // Sounds the horn / presses pause; false when the scene has nothing to do it.
   bool horn();
   bool pause();
+  // Presses the screen's main action (a reachable `submit` button: the fare offer, closing the
+  // tutorial) unless the player moved the focus onto another button; true when pressed.
+  bool pressSubmit();
   void fire(Action a);
+  // The on-screen driving controls are drawn and take presses: driving, and the player has
+  // touched the screen since the last key or pad input.
+  bool onScreenControlsShown() const;
   // A menu key or pad button (see engine::FocusNavigator); true when it did something.
   bool navigate(NavAction a);
   // The button with the focus ring, while the player navigates by keys or pad (else nullptr).
@@ -145,6 +151,15 @@ class FrontEnd {
   bool drivingWasShown_ = false;
   engine::FocusNavigator focus_;
   bool keyNavigation_ = false;
+  // The button the player last moved the focus onto with the arrows or the D-pad.
+  engine::Button* chosen_ = nullptr;
+  std::weak_ptr<void> chosenAlive_;
+  // A touch (or a click that hit no button) brings the on-screen controls; keys and pads take
+  // them away again.
+  bool touchControls_ = false;
+  void hideOnScreenControls();
+  // Scripts in a window that press keys get the same driving inputs as the player.
+  bool scriptKeys_ = false;
   bool quit_ = false;
   bool focusLostOnce_ = false;
 };
