@@ -537,7 +537,7 @@ def menu_scene():
     managers = [obj("MainManager", comps=[mm]), obj("GarageManager", comps=[gm]),
                 obj("SoundManager", comps=[sm], children=[obj("SoundAndMusic", children=[
                     obj("Effects", comps=[comp("AudioSource")]),
-                    obj("Music", comps=[comp("AudioSource", loop=True, volume=0.2)])])])]
+                    obj("Music", comps=[comp("AudioSource", clip="music_menu", loop=True, playOnAwake=True, volume=0.2)])])])]
     can = canvas(panels)
     extra = services_hook({"canvas": C, "main_manager": MM, "garage_manager": GM,
                            "vehicles": VEHICLES, "levels": level_counts()})

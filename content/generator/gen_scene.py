@@ -163,7 +163,7 @@ level_clear = panel("LevelClearPanel", shown=False, color=COVER, children=[
     ui("FirstTimePanel", BOTTOM, (0, 330), (1100, 90), shown=False, children=[
         text("Hint", "Your takings are saved as coins. Spend them in the garage!",
              size=(1100, 90), font=32, color="#ffd21f")]),
-    main_action(button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(200, 160))),
+    button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(200, 160)),
     button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 160), color="#cccccc"),
 ])
 
@@ -337,7 +337,7 @@ managers = obj("GameManagers", children=[
     obj("SoundManager", comps=[comp("SoundManager", **sm_fields)], children=[
         obj("SoundAndMusic", children=[
             obj("Effects", comps=[comp("AudioSource")]),
-            obj("Music", comps=[comp("AudioSource", loop=True, volume=0.2)])])]),
+            obj("Music", comps=[comp("AudioSource", clip="music_gameplay", loop=True, playOnAwake=True, volume=0.2)])])]),
     obj("ControlsManager", comps=[comp("ControlsManager",
         Arrows_Selected=C + "/PausePanel/Controls/ArrowsButton/Selected",
         Steering_Selected=C + "/PausePanel/Controls/SteeringButton/Selected")]),

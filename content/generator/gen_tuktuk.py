@@ -77,8 +77,10 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
         mesh("Light_Right", "box", "BrakeLight", (0.5, 0.8, -1.16), (0.18, 0.1, 0.04), shadows=False),
     ]),
     obj("Exhaust", pos=(0.45, 0.3, -1.25), comps=[
-        comp("ParticleSystem", rateOverTime=15, speedMultiplier=1, startLifetime=1.2,
-             startSpeed=0.6, startSize=0.25, startColor=[0.55, 0.55, 0.55, 0.6])]),
+        # Small, light and short-lived puffs: they stay behind the tuk-tuk instead of drifting
+        # up into the middle of the chase view when it pulls away.
+        comp("ParticleSystem", rateOverTime=15, speedMultiplier=1, startLifetime=0.6,
+             startSpeed=0.4, startSize=0.12, startColor=[0.82, 0.82, 0.82, 0.3])]),
     obj("MoneyParticles", pos=(0, 1.6, 0), children=[
         obj("Burst_Left", pos=(-0.8, 0, 0), comps=[
             comp("ParticleSystem", looping=False, duration=1, burstCount=25, rateOverTime=0,

@@ -7,6 +7,8 @@
 #include <map>
 
 #include <nlohmann/json.hpp>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
 #include "platform/engine/assets.h"
 #include "platform/engine/engine.h"
@@ -59,6 +61,16 @@ double wavLength(const std::string& path) {
   return -1;
 }
 
+// Length of an Ogg Vorbis file; negative when it is not one.
+double oggLength(const std::string& path) {
+  int err = 0;
+  stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &err, nullptr);
+  if (!v) return -1;
+  double len = stb_vorbis_stream_length_in_seconds(v);
+  stb_vorbis_close(v);
+  return len > 0 ? len : -1;
+}
+
 void record(const AudioSource& s, const AudioClip& c, bool oneShot, float volume) {
   auto& h = history();
   if (h.size() >= 256) h.erase(h.begin());
@@ -84,8 +96,17 @@ AudioClip* findClip(const std::string& name, std::string* error) {
   std::string path = contentRoot() + "/sounds/" + name + ".wav";
   double len = wavLength(path);
   if (len < 0) {
-    if (error) *error = "no sound \"" + name + "\" (expected a PCM WAV file at " + path + ")";
-    return nullptr;
+    // Music is kept as Ogg Vorbis.
+    std::string ogg = contentRoot() + "/sounds/" + name + ".ogg";
+    double oggLen = oggLength(ogg);
+    if (oggLen < 0) {
+      if (error)
+        *error = "no sound \"" + name + "\" (expected a PCM WAV file at " + path +
+                 " or an Ogg Vorbis file at " + ogg + ")";
+      return nullptr;
+    }
+    path = ogg;
+    len = oggLen;
   }
   auto clip = std::make_unique<AudioClip>(AudioClip{name, path, static_cast<float>(len)});
   AudioClip* raw = clip.get();

@@ -1,5 +1,9 @@
 #include "platform/desktop/audio/wav.h"
 
+#include <cstdlib>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -91,7 +95,25 @@ bool decodeWav(const std::vector<std::uint8_t>& b, WavData* out, std::string* er
   return fail(haveFmt ? "no data chunk" : "no fmt chunk");
 }
 
+bool loadOgg(const std::string& path, WavData* out, std::string* error) {
+  int channels = 0, rate = 0;
+  short* samples = nullptr;
+  int frames = stb_vorbis_decode_filename(path.c_str(), &channels, &rate, &samples);
+  if (frames < 0 || !samples || channels < 1 || channels > 2 || rate <= 0) {
+    std::free(samples);
+    if (error) *error = path + ": not an Ogg Vorbis file of one or two channels";
+    return false;
+  }
+  out->channels = channels;
+  out->sampleRate = rate;
+  out->samples.assign(samples, samples + static_cast<std::size_t>(frames) * channels);
+  std::free(samples);
+  return true;
+}
+
 bool loadWav(const std::string& path, WavData* out, std::string* error) {
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0)
+    return loadOgg(path, out, error);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path + ": cannot be opened";

@@ -21,6 +21,8 @@ struct WavData {
 // false with `error` naming the file and what is wrong (not RIFF/WAVE, no fmt or data chunk,
 // an encoding other than PCM or IEEE float, more than two channels, a truncated chunk).
 bool decodeWav(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error);
+// A file ending in ".ogg" is decoded as Ogg Vorbis (the music), anything else as WAV.
 bool loadWav(const std::string& path, WavData* out, std::string* error);
+bool loadOgg(const std::string& path, WavData* out, std::string* error);
 
 }  // namespace desktop

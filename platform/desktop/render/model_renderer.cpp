@@ -110,10 +110,11 @@ float lightAt(vec3 n) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = 0.0015 + 0.002 * (1.0 - max(dot(n, -uSunDir), 0.0));
   p.z -= bias;
-  if (uShadowMode == 1) return texture(uShadow, p);
+  // Four filtered taps: half a texel apart for hard shadows (clean edges), wider for soft.
+  float spread = uShadowMode == 1 ? 0.5 : 1.5;
   float s = 0.0;
   for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2((i & 1) == 0 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5) * uShadowTexel;
+    vec2 o = vec2((i & 1) == 0 ? -spread : spread, i < 2 ? -spread : spread) * uShadowTexel;
     s += texture(uShadow, vec3(p.xy + o, p.z));
   }
   return s * 0.25;

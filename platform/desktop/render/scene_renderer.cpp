@@ -92,10 +92,11 @@ float lightAt(vec3 n) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = 0.0015 + 0.002 * (1.0 - max(dot(n, -uSunDir), 0.0));
   p.z -= bias;
-  if (uShadowMode == 1) return texture(uShadow, p);
+  // Four filtered taps: half a texel apart for hard shadows (clean edges), wider for soft.
+  float spread = uShadowMode == 1 ? 0.5 : 1.5;
   float s = 0.0;
   for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2((i & 1) == 0 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5) * uShadowTexel;
+    vec2 o = vec2((i & 1) == 0 ? -spread : spread, i < 2 ? -spread : spread) * uShadowTexel;
     s += texture(uShadow, vec3(p.xy + o, p.z));
   }
   return s * 0.25;
@@ -513,9 +514,10 @@ bool SceneRenderer::setupShadows(engine::Engine&, Vec3, Vec3, Mat4* lightVP) {
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                  GL_FLOAT, nullptr);
-    // Nearest filtering keeps the edges hard; the soft mode averages four taps itself.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Linear filtering on a compare texture gives each tap a 2x2 percentage-closer filter, so
+    // even hard shadows have no stair steps; the soft mode spreads its taps wider.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
