@@ -112,6 +112,11 @@ def _off(pts, i, a, b, off):
 LANDMARK_FOR = {0: "BigBazaar", 1: "Farm", 2: "Hospital", 3: "MiniBazaar", 4: "Mosque",
                 5: "School", 6: "Tree"}
 
+LANDMARK_MODEL = {"Hospital": "hospital", "School": "school", "Mosque": "mosque",
+                  "BigBazaar": "bazaar_big", "MiniBazaar": "bazaar_mini", "Farm": "farm",
+                  "Tree": "big_tree"}
+
+
 def landmark(kind, name, p, yaw):
     # Landmarks face the road: their front is towards -right of the drop-off heading.
     parts = []
@@ -149,6 +154,8 @@ def landmark(kind, name, p, yaw):
                  mesh("Crown", "sphere", "Tree_Leaves", (0, 10, 0), (12, 8, 12)),
                  mesh("Platform", "cylinder", "Pavement", (0, 0.3, 0), (6, 0.6, 6))]
         size = (6, 8, 6)
+    # The destination's model (its front on -z, like the shapes above, which give its size).
+    parts = [model("Model", LANDMARK_MODEL[kind])]
     collider = obj("Collider", pos=(0, size[1] / 2, 0),
                    comps=[comp("BoxCollider", size=[size[0] * 0.9, size[1], size[2] * 0.9])])
     return obj(name, pos=(p[0], 0, p[2]), euler=(0, yaw, 0), children=parts + [collider]), size
@@ -206,9 +213,9 @@ def world():
             if any(math.hypot(p[0] - ox, p[1] - oz) < r + half + 2 for ox, oz, r in occupied):
                 continue
             occupied.append((p[0], p[1], half))
-            # The house's front (+z of the model) faces the nearest road.
+            # The house's front (its door, on the model's -z side) faces the nearest road.
             q = town.nearest_point(p)
-            yaw = math.degrees(math.atan2(q[0] - p[0], q[1] - p[1]))
+            yaw = math.degrees(math.atan2(q[0] - p[0], q[1] - p[1])) + 180
             buildings.append(obj(f"House_{k}", pos=(p[0], 0, p[1]), euler=(0, yaw, 0), children=[
                 model("Model", f"house_{kind}"),
                 obj("Collider", pos=(0, h / 2, 0), comps=[comp("BoxCollider", size=[w, h, d])])]))
