@@ -47,6 +47,21 @@ void MediationSdk::InitializeSdk() {
 
 void MediationSdk::ShowMediationDebugger() {
   debuggerShown_ = true;
+  Simulation::get().setDebugger(true, [this] {
+    std::vector<std::string> lines;
+    lines.push_back(std::string(kPlatformName) + (initialized_ ? ": initialised" : ": not initialised") +
+                    (consent_ ? ", consent given" : ", no consent"));
+    for (const auto& [id, u] : units_)
+      lines.push_back(std::string(formatKey(u.format)) + "  " + id + "  " + u.state +
+                      (u.network.empty() ? "" : "  (" + u.network + ")"));
+    if (units_.empty()) lines.push_back("no ad units yet");
+    return lines;
+  });
+}
+
+void MediationSdk::HideMediationDebugger() {
+  debuggerShown_ = false;
+  Simulation::get().setDebugger(false, nullptr);
 }
 
 std::string MediationSdk::pickNetwork() {

@@ -71,7 +71,7 @@ class MediationSdk {
 
   // The debugging screen: lists every ad unit with its state (see units()).
   void ShowMediationDebugger();
-  void HideMediationDebugger() { debuggerShown_ = false; }
+  void HideMediationDebugger();
   bool debuggerShown() const { return debuggerShown_; }
 
   // --- Banners and medium rectangles ----------------------------------------------------

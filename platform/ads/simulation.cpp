@@ -139,6 +139,8 @@ void Simulation::reset() {
   banners_.clear();
   fullScreen_.reset();
   counts_ = {};
+  debuggerShown_ = false;
+  debugLines_ = nullptr;
 }
 
 void Simulation::seed(std::uint64_t s) {
@@ -339,8 +341,17 @@ std::vector<AdView> Simulation::views() const {
   return out;
 }
 
+void Simulation::setDebugger(bool shown, std::function<std::vector<std::string>()> lines) {
+  debuggerShown_ = shown;
+  debugLines_ = std::move(lines);
+  publish();
+}
+
 void Simulation::publish() {
-  if (surface_) surface_->sync(views());
+  if (!surface_) return;
+  surface_->sync(views());
+  surface_->debugger(debuggerShown_, debuggerShown_ && debugLines_ ? debugLines_()
+                                                                   : std::vector<std::string>{});
 }
 
 }  // namespace adsim

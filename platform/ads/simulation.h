@@ -73,6 +73,8 @@ class Surface {
   // Everything that is on screen now (banners first, then at most one full-screen ad); called
   // after every change and every tick while a countdown runs.
   virtual void sync(const std::vector<AdView>& views) = 0;
+  // The debugging screen: one line per ad unit with its state; `shown` false takes it down.
+  virtual void debugger(bool /*shown*/, const std::vector<std::string>& /*lines*/) {}
 };
 
 // Where a banner sits.
@@ -141,6 +143,10 @@ class Simulation {
 
   std::vector<AdView> views() const;
 
+  // The debugging screen, listing what `lines` gives (refreshed after every change).
+  void setDebugger(bool shown, std::function<std::vector<std::string>()> lines);
+  bool debuggerShown() const { return debuggerShown_; }
+
   // Counters for print targets and tests.
   struct Counts {
     std::array<int, kFormatCount> loads{};
@@ -190,6 +196,8 @@ class Simulation {
   std::vector<Banner> banners_;
   std::optional<FullScreen> fullScreen_;
   Counts counts_;
+  bool debuggerShown_ = false;
+  std::function<std::vector<std::string>()> debugLines_;
 };
 
 }  // namespace adsim

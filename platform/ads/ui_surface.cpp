@@ -1,5 +1,7 @@
 #include "platform/ads/ui_surface.h"
 
+#include "platform/ads/mediation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,8 +23,13 @@ void SimulatedAdControl::Close() {
   Simulation::get().closeFullScreen();
 }
 
-static engine::TypeRegistrar<SimulatedAdControl> regControl(
-    "SimulatedAdControl", [](auto& t) { t.op("Close", &SimulatedAdControl::Close); });
+void SimulatedAdControl::CloseDebugger() {
+  MediationSdk::get().HideMediationDebugger();
+}
+
+static engine::TypeRegistrar<SimulatedAdControl> regControl("SimulatedAdControl", [](auto& t) {
+  t.op("Close", &SimulatedAdControl::Close).op("CloseDebugger", &SimulatedAdControl::CloseDebugger);
+});
 
 std::string adTitle(Format f) {
   switch (f) {
@@ -211,11 +218,54 @@ void UiSurface::sync(const std::vector<AdView>& views) {
       updateFullScreen(*it->second.obj, v);
     }
   }
-  if (views.empty() && root_ && !rootAlive_.expired() && !root_->destroyed()) {
+  if (views.empty() && !debugger_ && root_ && !rootAlive_.expired() && !root_->destroyed()) {
     engine_.destroy(root_);
     root_ = nullptr;
     shown_.clear();
   }
+}
+
+}  // namespace adsim
+
+namespace adsim {
+
+void UiSurface::debugger(bool shown, const std::vector<std::string>& lines) {
+  if (debugger_ && (debuggerAlive_.expired() || debugger_->destroyed())) debugger_ = nullptr;
+  if (debugger_) {
+    engine_.destroy(debugger_);
+    debugger_ = nullptr;
+  }
+  if (!shown) {
+    if (shown_.empty() && root_ && !rootAlive_.expired() && !root_->destroyed()) {
+      engine_.destroy(root_);
+      root_ = nullptr;
+    }
+    return;
+  }
+  debugger_ = root()->createChild("Debugger");
+  debugger_->setLayer(5);
+  debuggerAlive_ = debugger_->lifeToken();
+  auto* r = debugger_->addComponent<engine::RectTransform>();
+  r->anchorMin = {0.1f, 0.1f};
+  r->anchorMax = {0.9f, 0.9f};
+  r->sizeDelta = {0, 0};
+  fill(*debugger_, Color{0.1f, 0.12f, 0.16f, 0.97f}, "panel");
+  std::string text = "SIMULATED ADS - DEBUGGING SCREEN\n\n";
+  for (const auto& l : lines) text += l + "\n";
+  auto* t = label(*child(*debugger_, "Lines", 0.03f, 0.05f, 0.97f, 0.85f), text, 26,
+                  Color{0.9f, 0.95f, 1, 1});
+  t->alignment = 0;
+  GameObject* close = child(*debugger_, "CloseButton", 0.8f, 0.88f, 0.98f, 0.98f);
+  fill(*close, Color{0.85f, 0.2f, 0.2f, 1}, "button");
+  auto* b = close->addComponent<engine::Button>();
+  b->back = true;
+  auto* ctl = close->addComponent<SimulatedAdControl>();
+  engine::Binding bind;
+  bind.target = ctl;
+  bind.op = "CloseDebugger";
+  bind.targetAlive = ctl->lifeToken();
+  b->onClick.push_back(bind);
+  label(*child(*close, "Text", 0, 0, 1, 1), "CLOSE X", 28, Color{1, 1, 1, 1});
 }
 
 }  // namespace adsim

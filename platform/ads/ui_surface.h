@@ -29,6 +29,7 @@ class SimulatedAdControl : public engine::Component {
   static constexpr const char* kTypeName = "SimulatedAdControl";
   SimulatedAdControl();
   void Close();
+  void CloseDebugger();
 };
 
 class UiSurface : public Surface {
@@ -36,6 +37,7 @@ class UiSurface : public Surface {
   explicit UiSurface(engine::Engine& engine) : engine_(engine) {}
   ~UiSurface() override;
   void sync(const std::vector<AdView>& views) override;
+  void debugger(bool shown, const std::vector<std::string>& lines) override;
 
   static constexpr const char* kRootName = "SimulatedAds";
 
@@ -55,6 +57,8 @@ class UiSurface : public Surface {
   };
   std::map<int, Shown> shown_;
   float fontScale_ = 1;
+  engine::GameObject* debugger_ = nullptr;
+  std::weak_ptr<void> debuggerAlive_;
 };
 
 // The title an ad carries: "SIMULATED AD", "SIMULATED INTERSTITIAL AD", ...
