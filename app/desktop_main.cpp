@@ -1,5 +1,8 @@
 #include "app/desktop_main.h"
 
+#include "game/autopilot/autopilot.h"
+#include "game/level/level_manager.h"
+
 #include "app/startup.h"
 #include "app/services_setup.h"
 
@@ -105,6 +108,16 @@ int runDesktop(const Options& opts) {
       double v = std::strtod(f, &end);
       if (end != f && *end == '\0' && v >= 0.1 && v <= 240) fo.scriptPresentFps = v;
     }
+    // F8: the autopilot drives as a demo, starting afresh with each scene.
+    autopilot::Autopilot demo(engine);
+    const void* demoScene = nullptr;
+    fo.demoDriver = [&demo, &demoScene](float dt) {
+      if (demoScene != LevelManager::instance) {
+        demoScene = LevelManager::instance;
+        demo.reset();
+      }
+      demo.step(dt);
+    };
     desktop::FrontEnd front(engine, window, fo);
     if (!front.init(&err)) {
       std::cerr << "tuktuk: cannot draw: " << err << "\n";

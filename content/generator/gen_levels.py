@@ -38,31 +38,40 @@ def ride_object(level_name, index, r, seed):
     ref = "./" + path
     n = r["pax"]
     py, dy = r["pick_yaw"], r["drop_yaw"]
+    # The kerb the vehicle pulls over to: its right (1) or, on a drive-on-left road, its left
+    # (-1), so that it waits in its own lane.
+    side = r.get("side", 1)
+    def rt(yaw):
+        return mul(right(yaw), side)
+    face = 90 * side
     pick = v3(r["pick"])
     drop = v3(r["drop"])
     # The vehicle pulls over to the kerb on its right; passengers wait on the pavement.
-    t_start = add(pick, mul(right(py), 2.0), (0, VEHICLE_Y, 0))
-    t_end = add(drop, mul(right(dy), 2.0), (0, VEHICLE_Y, 0))
+    t_start = add(pick, mul(rt(py), 2.0), (0, VEHICLE_Y, 0))
+    t_end = add(drop, mul(rt(dy), 2.0), (0, VEHICLE_Y, 0))
     start_poses, end_poses, gates = [], [], []
     for i in range(n):
         off = (i - (n - 1) / 2) * 1.1
-        sp = add(pick, mul(right(py), 6.0), mul(fwd(py), off))
-        start_poses.append(obj(f"Pose_{i}", pos=sp, euler=(0, (py - 90) % 360, 0)))
-        ep = add(drop, mul(right(dy), 7.5), mul(fwd(dy), off * 1.3))
-        end_poses.append(obj(f"Pose_{i}", pos=ep, euler=(0, (dy + 90) % 360, 0)))
-        gp = add(t_start, mul(right(py), 1.2), mul(fwd(py), -0.3 - 0.55 * i), (0, -VEHICLE_Y, 0))
-        gates.append(obj(f"Gate_{i}", pos=gp, euler=(0, (py - 90) % 360, 0)))
+        sp = add(pick, mul(rt(py), 6.0), mul(fwd(py), off))
+        start_poses.append(obj(f"Pose_{i}", pos=sp, euler=(0, (py - face) % 360, 0)))
+        ep = add(drop, mul(rt(dy), 7.5), mul(fwd(dy), off * 1.3))
+        end_poses.append(obj(f"Pose_{i}", pos=ep, euler=(0, (dy + face) % 360, 0)))
+        gp = add(t_start, mul(rt(py), 1.2), mul(fwd(py), -0.3 - 0.55 * i), (0, -VEHICLE_Y, 0))
+        gates.append(obj(f"Gate_{i}", pos=gp, euler=(0, (py - face) % 360, 0)))
     # Bargaining view: from the front right, looking at the vehicle's door and the passengers.
     # From ahead on the pavement side (8 m from the road's centre, clear of houses and trees),
     # looking back at the vehicle's door and the passengers; framed for the 20 degree view.
     # Aimed just above the ground so that the vehicle and the passengers sit in the upper half
     # of the picture, above the fare slider.
-    look_at = add(t_start, mul(right(py), 3.0), (0, 0.2, 0))
-    cam_pos = add(look_at, mul(fwd(py), 17.0), mul(right(py), 3.0), (0, 5.0, 0))
+    look_at = add(t_start, mul(rt(py), 3.0), (0, 0.2, 0))
+    cam_pos = add(look_at, mul(fwd(py), 17.0), mul(rt(py), 3.0), (0, 5.0, 0))
     # Route arrows every 20 m along the way, pointing along the road.
     arrows = []
     route = r["route"]
     dist_acc, k = 8.0, 0
+    # A level may space its arrows further apart on long drives: every level's objects load
+    # with the gameplay scene.
+    spacing = r.get("arrowSpacing", 20.0)
     for a, b in zip(route, route[1:]):
         seg = math.dist(a, b)
         yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360
@@ -75,7 +84,7 @@ def ride_object(level_name, index, r, seed):
                               comps=[comp("MeshRenderer", mesh="wedge", material="Arrow",
                                           castShadows=False)]))
             k += 1
-            d += 20.0
+            d += spacing
         dist_acc = d - seg
     sv = VOICES[seed % len(VOICES)]
     curve = r["curve"]

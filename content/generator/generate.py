@@ -16,9 +16,10 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 content = os.path.dirname(here)
-steps = [("gen_levels.py", "levels"), ("gen_tuktuk.py", "prefabs"),
+# The road graph first: the level plan reads it.
+steps = [("gen_roads.py", "world"), ("gen_levels.py", "levels"), ("gen_tuktuk.py", "prefabs"),
          ("gen_scene.py", "scenes"), ("gen_menus.py", "scenes"), ("gen_sprites.py", "sprites"),
-         ("gen_roads.py", "world")]
+]
 for script, out in steps:
     os.makedirs(os.path.join(content, out), exist_ok=True)
     subprocess.run([sys.executable, os.path.join(here, script), os.path.join(content, out)],

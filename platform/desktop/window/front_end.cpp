@@ -394,6 +394,10 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (e.key.keysym.scancode == SDL_SCANCODE_F8) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && options_.demoDriver) demo_ = !demo_;
+        break;
+      }
       auto k = keyFromScancode(e.key.keysym.scancode);
       if (!k) break;
       bool down = e.type == SDL_KEYDOWN;
@@ -490,6 +494,11 @@ void FrontEnd::applyDrivingInputs(float dt) {
   controls_.update(dt);
   vehicle::VehicleController* v = playerVehicle(engine_);
   bool shown = v && drivingControlsShown();
+  if (demo_ && !shown && options_.demoDriver) {
+    // Bargaining and boarding: the demo driver offers the fare itself.
+    options_.demoDriver(dt);
+    return;
+  }
   if (!shown) {
     if (drivingWasShown_) {
       // The controls went away under the player's fingers: let go of everything.
@@ -506,6 +515,14 @@ void FrontEnd::applyDrivingInputs(float dt) {
   drivingWasShown_ = true;
   DriveInputs in = combine(drivingFromKeys(keys_), drivingFromGamepad(readGamepads()));
   in = combine(in, controls_.inputs());
+  if (demo_ && options_.demoDriver) {
+    // Any driving input of the player takes the wheel back.
+    if (in == DriveInputs{}) {
+      options_.demoDriver(dt);
+      return;
+    }
+    demo_ = false;
+  }
   VehicleCommand c = reverse_.apply(in, v->speedKmh());
   v->setInputs(c.throttle, c.steer, c.brake);
   v->handbrake = c.handbrake;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,10 @@ struct FrontEndOptions {
   // While a script runs, the window shows at most this many frames per second of wall time
   // (drawing every virtual frame would make long scripts crawl under a software renderer).
   double scriptPresentFps = 30;
+  // The demo driver F8 hands the wheel to (the game's autopilot), called every frame instead
+  // of the player's inputs until F8 again or any driving input of the player; none: F8 does
+  // nothing.
+  std::function<void(float dt)> demoDriver;
 };
 
 class FrontEnd {
@@ -112,6 +117,8 @@ class FrontEnd {
   bool noticeShown() const;
   OnScreenControls& controls() { return controls_; }
   KeyboardState& keyboard() { return keys_; }
+  // Whether the demo driver has the wheel (F8).
+  bool demoDriving() const { return demo_; }
 
  private:
   struct Pointer {
@@ -143,6 +150,7 @@ class FrontEnd {
   KeyboardState keys_;
   ReverseLatch reverse_;
   std::map<int, Pointer> pointers_;
+  bool demo_ = false;
   std::vector<SDL_GameController*> pads_;
   std::string notice_;
   double noticeUntil_ = 0;
