@@ -28,6 +28,10 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
          TukTuk_Top=T + "/Body/Canopy#MeshRenderer",
          Truck_MeshRenderer=T + "/Body/Shell#MeshRenderer"),
     comp("BrakeFlares", controller=T + "#VehicleController", Flares=T + "/BrakeFlares"),
+    # The canopy flaps harder above 40 km/h (its material is the one CarManager dresses).
+    comp("WindCloth", WindCloth_Material="Top_Wind", vehicle_Controller=T + "#VehicleController",
+         minSpeedOutputValue=1, maxSpeedOutputValue=3.5, minHeightOutputValue=0.015,
+         maxHeightOutputValue=0.05),
     comp("TruckSmokeParticle", truckController=T + "#VehicleController",
          ps=T + "/Exhaust#ParticleSystem", s=T + "/Exhaust#ParticleSystem"),
     comp("HornSound", HornAudioSource=T + "/Horn#AudioSource"),

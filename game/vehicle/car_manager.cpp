@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/world/ambient_motion.h"
 #include "platform/engine/device.h"
 #include "platform/base/log.h"
 #include "platform/engine/object.h"
@@ -55,6 +56,10 @@ void CarManager::SetVehicleMaterial() {
     TukTuk_Top->setMaterial(top);
     if (i < Vehicle_CanopyModels.size() && !Vehicle_CanopyModels[i].empty())
       TukTuk_Top->model = Vehicle_CanopyModels[i];
+    // The canopy's wave follows the speed on the wind material it now wears; the plain canopy
+    // of a small device must not start to ripple.
+    if (auto* wind = gameObject().getComponent<WindCloth>())
+      wind->WindCloth_Material = roomy ? top : nullptr;
   } else {
     engine::log::warning(where + ": no TukTuk_Top renderer; canopy left as it is");
   }

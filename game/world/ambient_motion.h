@@ -13,10 +13,10 @@
 
 #include "platform/base/math.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ui.h"
 
 namespace engine {
 class GameObject;
-class RectTransform;
 struct Material;
 }  // namespace engine
 namespace vehicle {
@@ -100,7 +100,8 @@ class RandomTransform : public engine::Component {
   void SetRandom();
 };
 
-class ParticleDrawer : public engine::Component {
+// Takes the pointer on its own UI element (the front end's pointer receivers).
+class ParticleDrawer : public engine::Component, public engine::PointerReceiver {
  public:
   static constexpr const char* kTypeName = "ParticleDrawer";
   engine::GameObject* particleTemplate = nullptr;
@@ -112,6 +113,8 @@ class ParticleDrawer : public engine::Component {
   // A dot at a screen position (pixels, origin bottom-left).
   void CreateParticle(engine::Vec2 screenPosition);
   void ClearParticles();
+  void OnPointerDown(engine::Vec2 screenPoint) override { CreateParticle(screenPoint); }
+  void OnDrag(engine::Vec2 screenPoint) override { CreateParticle(screenPoint); }
   std::size_t particleCount() const { return particles.size(); }
 
  private:

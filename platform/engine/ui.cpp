@@ -247,6 +247,22 @@ Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float scr
   return nullptr;
 }
 
+PointerReceiver* hitTestPointerReceiver(Engine& engine, Vec2 p, float screenW, float screenH,
+                                        Component** component) {
+  PointerReceiver* found = nullptr;
+  engine.forEachOfType<PointerReceiver>([&](PointerReceiver* r) {
+    auto* c = dynamic_cast<Component*>(r);
+    if (!c || !c->isActiveAndEnabled()) return true;
+    Rect rect;
+    if (screenRectOf(c->gameObject(), screenW, screenH, &rect) && rect.contains(p)) {
+      found = r;
+      if (component) *component = c;
+    }
+    return true;
+  });
+  return found;
+}
+
 // --- Registration ----------------------------------------------------------------------
 
 static TypeRegistrar<RectTransform> regRect("RectTransform", [](auto& t) {

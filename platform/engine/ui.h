@@ -144,6 +144,20 @@ class Button : public Component {
   void describe(nlohmann::json& j) const override;
 };
 
+// A component that takes the pointer on its own UI element when no button or slider does (a
+// finger drawing on a canvas): the press, then every move while it is held, in screen pixels.
+class PointerReceiver {
+ public:
+  virtual ~PointerReceiver() = default;
+  virtual void OnPointerDown(Vec2 screenPoint) = 0;
+  virtual void OnDrag(Vec2 screenPoint) = 0;
+};
+
+// The active receiver whose object's screen rectangle holds the point (the one registered
+// last when several do), or nullptr; `component` names it as a component for lifetime checks.
+PointerReceiver* hitTestPointerReceiver(Engine& engine, Vec2 screenPoint, float screenW,
+                                        float screenH, Component** component = nullptr);
+
 // The top-most shown, interactable button under a screen point, or nullptr. Later siblings and
 // children draw over earlier ones; canvases with a higher sorting order over lower.
 Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float screenH);

@@ -341,6 +341,14 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
     ptr.alive = s->gameObject().lifeToken();
     pointers_[id] = ptr;
     pointerMove(id, p);
+    return;
+  }
+  engine::Component* owner = nullptr;
+  if (engine::PointerReceiver* rc = engine::hitTestPointerReceiver(engine_, p, fw, fh, &owner)) {
+    ptr.receiver = rc;
+    ptr.alive = owner->lifeToken();
+    pointers_[id] = ptr;
+    rc->OnPointerDown(p);
   }
 }
 
@@ -350,6 +358,8 @@ void FrontEnd::pointerMove(int id, Vec2 p) {
   Pointer& ptr = it->second;
   if (ptr.controls) {
     controls_.pointerMove(id, p);
+  } else if (ptr.receiver && !ptr.alive.expired()) {
+    ptr.receiver->OnDrag(p);
   } else if (ptr.slider && !ptr.alive.expired() && ptr.sliderRect.w > 0) {
     float t = engine::clamp01((p.x - ptr.sliderRect.x) / ptr.sliderRect.w);
     ptr.slider->setValue(engine::lerpf(ptr.slider->minValue(), ptr.slider->maxValue(), t));

@@ -39,6 +39,7 @@ namespace engine {
 class Button;
 class Engine;
 class ScriptSession;
+class PointerReceiver;
 class Slider;
 }  // namespace engine
 
@@ -124,6 +125,7 @@ class FrontEnd {
   struct Pointer {
     engine::Button* button = nullptr;
     engine::Slider* slider = nullptr;
+    engine::PointerReceiver* receiver = nullptr;
     engine::Rect sliderRect{};
     std::weak_ptr<void> alive;
     bool controls = false;

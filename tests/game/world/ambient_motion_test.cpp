@@ -193,3 +193,36 @@ TEST_F(AmbientTest, ParticleDrawerAddsADotPerTouchAndClears) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AmbientTest, TouchesOnTheDrawingAreaReachTheParticleDrawer) {
+  auto* canvas = make("Canvas");
+  canvas->addComponent<engine::Canvas>();
+  canvas->addComponent<engine::CanvasScaler>()->referenceResolution = {1920, 1080};
+  auto* area = canvas->createChild("TouchArea");
+  auto* rect = area->addComponent<engine::RectTransform>();
+  rect->anchorMin = {0, 0};
+  rect->anchorMax = {0.5f, 1};
+  rect->sizeDelta = {0, 0};
+  auto* tmpl = area->createChild("Dot");
+  tmpl->addComponent<engine::RectTransform>();
+  tmpl->setActive(false);
+  auto* pd = area->addComponent<ParticleDrawer>();
+  pd->particleTemplate = tmpl;
+  pd->canvasRect = rect;
+  engine::Component* owner = nullptr;
+  engine::PointerReceiver* r = engine::hitTestPointerReceiver(*engine_, {100, 100}, 1920, 1080, &owner);
+  ASSERT_EQ(r, pd);
+  EXPECT_EQ(owner, pd);
+  r->OnPointerDown({100, 100});
+  r->OnDrag({120, 100});
+  r->OnDrag({140, 100});
+  EXPECT_EQ(pd->particleCount(), 3u);
+  // Outside its element (the right half of the screen) nothing receives the touch.
+  EXPECT_EQ(engine::hitTestPointerReceiver(*engine_, {1500, 100}, 1920, 1080), nullptr);
+  area->setActive(false);
+  EXPECT_EQ(engine::hitTestPointerReceiver(*engine_, {100, 100}, 1920, 1080), nullptr);
+}
+
+}  // namespace
