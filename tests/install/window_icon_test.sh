@@ -5,11 +5,12 @@
 set -euo pipefail
 exe=$1 scratch=$2
 rm -rf "$scratch" && mkdir -p "$scratch"
-printf 'scene 3\nwait 2\n' >"$scratch/wait.tts"
+printf 'scene 3\nwait 5\n' >"$scratch/wait.tts"
 "$exe" --data-dir "$scratch/data" --script "$scratch/wait.tts" >"$scratch/out.log" 2>&1 &
 pid=$!
 icon=""
-for _ in $(seq 1 50); do
+# Poll while the game runs (a loaded machine can take seconds to open the window).
+while kill -0 "$pid" 2>/dev/null; do
   id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tuk-Tuk Town"/ {print $1; exit}')
   if [ -n "$id" ]; then
     icon=$(xprop -id "$id" _NET_WM_ICON 2>/dev/null | head -n 1)
