@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/desktop/ui/ui_renderer.h"
 #include "platform/engine/engine.h"
@@ -32,6 +33,30 @@ Vec2 mapPoint(const MapFrame& f, Vec3 world) {
   float ahead = dx * std::sin(a) + dz * std::cos(a);
   float k = std::min(f.area.w, f.area.h) * 0.5f / std::max(f.radius, 1.0f);
   return {f.area.x + f.area.w * 0.5f + right * k, f.area.y + f.area.h * 0.5f + ahead * k};
+}
+
+std::optional<EdgeArrow> edgeArrow(const Rect& area, Vec2 p, float size, float unit) {
+  Vec2 mid{area.x + area.w / 2, area.y + area.h / 2};
+  Vec2 d = p - mid;
+  float lim = std::min(area.w, area.h) / 2 - unit * 0.6f;
+  float over = std::max(std::fabs(d.x), std::fabs(d.y)) / std::max(lim, 1.0f);
+  if (over <= 1) return std::nullopt;
+  float len = std::max(std::hypot(d.x, d.y), 1e-3f);
+  Vec2 dir{d.x / len, d.y / len}, side{-dir.y, dir.x};
+  // On the edge, pulled in a little so that the tip stays inside the frame.
+  Vec2 at = mid + d * (1.0f / over) - dir * (size * 0.4f);
+  Vec2 back = at - dir * (size * 0.5f);
+  EdgeArrow a;
+  a.tip = at + dir * (size * 0.9f);
+  a.left = back + side * (size * 0.75f);
+  a.right = back - side * (size * 0.75f);
+  a.back = back;
+  a.label = at - dir * (size * 2.1f);
+  return a;
+}
+
+std::string distanceLabel(Vec3 from, Vec3 to) {
+  return std::to_string(std::lround(std::hypot(to.x - from.x, to.z - from.z))) + "m";
 }
 
 engine::GameObject* minimapSubject(engine::Engine& engine) {
@@ -115,11 +140,18 @@ void MinimapView::draw(engine::Engine& engine, UiRenderer& ui, const Rect& area)
   for (minimap::MinimapMarker* mk : minimap::MinimapMarker::shown()) {
     if (!mk->isActiveAndEnabled()) continue;
     Vec2 p = mapPoint(f, mk->worldPosition());
-    Vec2 d = p - mid;
-    float lim = area.w / 2 - unit * 0.6f;
-    float over = std::max(std::fabs(d.x), std::fabs(d.y)) / std::max(lim, 1.0f);
-    if (over > 1) p = mid + d * (1.0f / over);
     float s = unit * std::clamp(mk->size, 0.2f, 4.0f);
+    if (auto arrow = edgeArrow(area, p, s, unit)) {
+      // Off the map: an arrow on the edge points the way, with the distance in metres beside
+      // it, counting down as the vehicle gets closer.
+      ui.quad({arrow->tip, arrow->left, arrow->back, arrow->right}, mk->color);
+      float w = unit * 4.2f, h = unit * 1.6f;
+      Rect box{arrow->label.x - w / 2, arrow->label.y - h / 2, w, h};
+      ui.rect(box, {0.05f, 0.05f, 0.06f, 0.7f}, ShapeStyle{});
+      ui.text({{distanceLabel(f.centre, mk->worldPosition()), {1, 1, 1, 1}, false}}, box,
+              std::max(8, static_cast<int>(h * 0.75f)), 4);
+      continue;
+    }
     ShapeStyle dot;
     dot.shape = Shape::Ellipse;
     ui.rect({p.x - s * 0.65f, p.y - s * 0.65f, s * 1.3f, s * 1.3f}, {0.05f, 0.05f, 0.05f, 0.8f},

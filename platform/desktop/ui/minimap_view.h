@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/render/mat4.h"
@@ -33,6 +35,19 @@ struct MapFrame {
   float radius = 60;    // metres from the middle to the map's edge
   engine::Rect area;    // screen pixels
 };
+
+// A marker beyond the map's edge: an arrow on the edge pointing the way (tip, two back corners)
+// and where its distance label goes, inside the map.
+struct EdgeArrow {
+  engine::Vec2 tip, left, back, right;
+  engine::Vec2 label;
+};
+// `p` is the marker's map point (mapPoint), `size` the marker's drawn size, `unit` the map's
+// unit; nullopt while the marker lies on the map (it is drawn as a dot there).
+std::optional<EdgeArrow> edgeArrow(const engine::Rect& area, engine::Vec2 p, float size,
+                                   float unit);
+// The distance label: whole metres over the ground, followed by "m".
+std::string distanceLabel(engine::Vec3 from, engine::Vec3 to);
 
 // Screen position of a world point on the map (outside `area` when it is off the map).
 engine::Vec2 mapPoint(const MapFrame& f, engine::Vec3 world);

@@ -470,6 +470,12 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
           break;
         }
       break;
+    case SDL_MOUSEWHEEL:
+      // The wheel zooms the minimap: in towards 30 m round the vehicle, out to 240 m.
+      if (e.wheel.y != 0)
+        minimap_.radius =
+            std::clamp(minimap_.radius * (e.wheel.y > 0 ? 0.8f : 1.25f), 30.0f, 240.0f);
+      break;
     case SDL_CONTROLLERAXISMOTION:
       // A stick or trigger pushed well past its dead zone: the pad takes over.
       if (std::abs(static_cast<int>(e.caxis.value)) > 12000) hideOnScreenControls();
