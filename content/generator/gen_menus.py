@@ -451,9 +451,9 @@ def _services_module():
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_services.py")
     if not os.path.exists(path):
         return None
-    spec = importlib.util.spec_from_file_location("gen_services", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    module_spec = importlib.util.spec_from_file_location("gen_services", path)
+    mod = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(mod)
     return mod
 
 
@@ -473,9 +473,9 @@ def services_hook(ctx):
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_services.py")
     if not os.path.exists(path):
         return {}
-    spec = importlib.util.spec_from_file_location("gen_services", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    module_spec = importlib.util.spec_from_file_location("gen_services", path)
+    mod = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(mod)
     fn = getattr(mod, "menu_panels", None)
     return fn(ctx) if fn else {}
 
