@@ -40,7 +40,9 @@ std::string at(engine::Vec3 p) {
   return buf;
 }
 
-std::string metres(float m) { return std::to_string(static_cast<int>(std::lround(m))) + " m"; }
+std::string metres(float m) {
+  return std::to_string(static_cast<int>(std::lround(m))) + " m";
+}
 
 // The file a level's content comes from: its root "Time_12" is levels/time_12.json.
 std::string levelFile(const engine::GameObject* root, const char* mode, std::size_t index) {
@@ -153,17 +155,16 @@ void rule(const std::string& file, const std::vector<engine::GameObject*>& roots
   if (managers.empty()) return;
   const roads::RoadGraph* graph = roads::RoadGraph::shipped();
   if (!graph) {
-    errors.push_back({file, "", "the levels cannot be checked: the road graph " +
-                                    std::string(roads::RoadGraph::kShippedFile) +
-                                    " does not load"});
+    errors.push_back({file, "",
+                      "the levels cannot be checked: the road graph " +
+                          std::string(roads::RoadGraph::kShippedFile) + " does not load"});
     return;
   }
   for (LevelManager* lm : managers) {
-    const Mode modes[] = {
-        {"classic", false, lm->ClassicLevels, lm->ClassicLevelsSpawnPoints,
-         lm->ClassicLevelsRidesParent, lm->ClassicLevelsFareTarget},
-        {"time", true, lm->TimeLevels, lm->TimeLevelsSpawnPoints, lm->TimeLevelsRidesParent,
-         lm->TimeLevelsFareTarget}};
+    const Mode modes[] = {{"classic", false, lm->ClassicLevels, lm->ClassicLevelsSpawnPoints,
+                           lm->ClassicLevelsRidesParent, lm->ClassicLevelsFareTarget},
+                          {"time", true, lm->TimeLevels, lm->TimeLevelsSpawnPoints,
+                           lm->TimeLevelsRidesParent, lm->TimeLevelsFareTarget}};
     for (const Mode& m : modes)
       for (std::size_t i = 0; i < m.ridesParents.size(); ++i)
         checkLevel(file, *graph, m, i, topSpeed, errors);
@@ -177,15 +178,8 @@ void check(const std::string& file, const std::vector<engine::GameObject*>& root
   rule(file, roots, errors);
 }
 
-void install() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::addValidationRule(&check);
-}
-
 namespace {
-const bool kInstalled = (install(), true);
+const engine::RegisterValidationRule kRule(&check);
 }  // namespace
 
 }  // namespace winnability

@@ -20,10 +20,11 @@ inline constexpr float kPoseMargin = 6.0f;   // passengers wait on the pavement
 inline constexpr float kTimeSpeedShare = 0.7f;
 // Seconds from the offer to the release with n passengers (RideManager boards passenger i
 // in i + 2 s).
-inline float boardingSeconds(int passengers) { return static_cast<float>(passengers) + 2.0f; }
+inline float boardingSeconds(int passengers) {
+  return static_cast<float>(passengers) + 2.0f;
+}
 
 void check(const std::string& file, const std::vector<engine::GameObject*>& roots,
            std::vector<engine::SceneError>& errors);
-void install();
 
 }  // namespace winnability

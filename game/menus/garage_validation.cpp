@@ -28,22 +28,24 @@ void checkGarage(const std::string& file, const GarageManager& g,
   };
   if (g.VehiclePrices.size() < n)
     fail("VehiclePrices", std::to_string(g.VehiclePrices.size()) + " prices for " +
-                              std::to_string(n) + " vehicles (Vehicles): every vehicle needs a price");
+                              std::to_string(n) +
+                              " vehicles (Vehicles): every vehicle needs a price");
   for (std::size_t i = 0; i < g.VehiclePrices.size() && i < n; ++i)
     if (g.VehiclePrices[i] < 0)
       fail("VehiclePrices", "vehicle " + std::to_string(i + 1) + " has a negative price " +
                                 std::to_string(g.VehiclePrices[i]));
   auto sameLength = [&](const char* field, std::size_t have) {
     if (have != n)
-      fail(field, std::to_string(have) + " entries for " + std::to_string(n) +
-                      " vehicles (Vehicles)");
+      fail(field,
+           std::to_string(have) + " entries for " + std::to_string(n) + " vehicles (Vehicles)");
   };
   sameLength("VehiclePanels", g.VehiclePanels.size());
   sameLength("VehicleLocks", g.VehicleLocks.size());
   sameLength("SelectVehicleButtons", g.SelectVehicleButtons.size());
 }
 
-void checkCar(const std::string& file, const CarManager& c, std::vector<engine::SceneError>& errors) {
+void checkCar(const std::string& file, const CarManager& c,
+              std::vector<engine::SceneError>& errors) {
   const std::size_t n = c.Vehicle_Materials.size();
   auto sameLength = [&](const char* field, std::size_t have) {
     if (have != 0 && have != n)
@@ -69,15 +71,8 @@ void check(const std::string& file, const std::vector<engine::GameObject*>& root
     });
 }
 
-void install() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::addValidationRule(&check);
-}
-
 namespace {
-const bool kInstalled = (install(), true);
+const engine::RegisterValidationRule kRule(&check);
 }  // namespace
 
 }  // namespace garage_rules

@@ -15,6 +15,5 @@ namespace garage_rules {
 
 void check(const std::string& file, const std::vector<engine::GameObject*>& roots,
            std::vector<engine::SceneError>& errors);
-void install();
 
 }  // namespace garage_rules

@@ -148,16 +148,9 @@ void check(const std::string& file, const std::vector<engine::GameObject*>& root
   rule(file, roots, errors);
 }
 
-void install() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::addValidationRule(&check);
-}
-
 namespace {
 // Every build of the game validates with these rules.
-const bool kInstalled = (install(), true);
+const engine::RegisterValidationRule kRule(&check);
 }  // namespace
 
 }  // namespace ride_rules

@@ -1,7 +1,8 @@
 // Content rules for rides and levels, run by `tuktuk --validate` on every shipped file:
 //  - a ride has at least as many start poses, end poses and gate poses as passengers, and the
 //    vehicle in the same file (RideManager's seats) at least as many seats;
-//  - 0 <= MinFare <= MaxFare <= kMaxFare; TimeForRide within 10..500 s; every pose, camera, point and minimap
+//  - 0 <= MinFare <= MaxFare <= kMaxFare; TimeForRide within 10..500 s; every pose, camera, point
+//  and minimap
 //    marker of a ride is set;
 //  - each level's target is above 0 and the MaxFares of its rides add up to at least the target;
 //    a mode's four level tables have the same length.
@@ -23,7 +24,5 @@ inline constexpr float kMaxFare = 1'000'000;
 // The rule itself (registered with engine::addValidationRule at start-up).
 void check(const std::string& file, const std::vector<engine::GameObject*>& roots,
            std::vector<engine::SceneError>& errors);
-// Registers the rule once (it is also registered by a static initialiser).
-void install();
 
 }  // namespace ride_rules

@@ -55,11 +55,12 @@ void check(const std::string& file, const std::vector<engine::GameObject*>& root
   }
   for (const TrafficCar* c : componentsBelow<TrafficCar>(roots)) {
     if (!(c->turnRadius > 0))
-      errors.push_back({file, where(*c), "turnRadius must be positive (it is " +
-                                             std::to_string(c->turnRadius) + ")"});
+      errors.push_back(
+          {file, where(*c),
+           "turnRadius must be positive (it is " + std::to_string(c->turnRadius) + ")"});
     if (c->WarpointGroup && c->WarpointGroup->childCount() == 0)
-      errors.push_back({file, where(*c), "its route " + c->WarpointGroup->name() +
-                                             " has no waypoints"});
+      errors.push_back(
+          {file, where(*c), "its route " + c->WarpointGroup->name() + " has no waypoints"});
     if (!c->WarpointGroup && !managed.count(c))
       errors.push_back({file, where(*c), "the car has no route and no TrafficManager drives it"});
   }
@@ -67,15 +68,8 @@ void check(const std::string& file, const std::vector<engine::GameObject*>& root
     if (!b->Moving_Stand) errors.push_back({file, where(*b), "Moving_Stand (the arm) is not set"});
 }
 
-void install() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::addValidationRule(&check);
-}
-
 namespace {
-const bool kInstalled = (install(), true);
+const engine::RegisterValidationRule kRule(&check);
 }  // namespace
 
 }  // namespace world_rules

@@ -15,7 +15,5 @@ namespace world_rules {
 
 void check(const std::string& file, const std::vector<engine::GameObject*>& roots,
            std::vector<engine::SceneError>& errors);
-// Registers the rule once (it is also registered by a static initialiser).
-void install();
 
 }  // namespace world_rules

@@ -90,7 +90,6 @@ bool jointWorldPosition(const MeshRenderer& r, const std::string& node, Vec3* ou
   return true;
 }
 
-
 // --- Validation: every model a content file names must exist and load -------------------
 
 namespace {
@@ -108,9 +107,7 @@ void modelRule(const std::string& file, const std::vector<GameObject*>& roots,
   for (const GameObject* r : roots) checkModels(*r, file, errors);
 }
 
-struct RegisterModelRule {
-  RegisterModelRule() { addValidationRule(modelRule); }
-} registerModelRule;
+const RegisterValidationRule kModelRule(&modelRule);
 }  // namespace
 
 }  // namespace engine

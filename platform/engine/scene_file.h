@@ -81,6 +81,10 @@ std::vector<SceneError> validateContent(const std::string& dir);
 using ValidationRule = void (*)(const std::string& file, const std::vector<GameObject*>& roots,
                                 std::vector<SceneError>& errors);
 void addValidationRule(ValidationRule rule);
+// Registers a rule from a static initialiser: `const engine::RegisterValidationRule kRule(&check);`
+struct RegisterValidationRule {
+  explicit RegisterValidationRule(ValidationRule rule) { addValidationRule(rule); }
+};
 
 // Content files that are data rather than objects (materials...) are recognised by their
 // top-level key and checked by the service that reads them.
