@@ -1,9 +1,11 @@
 #include "platform/vehicle/chase_camera.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -71,7 +73,8 @@ void ChaseCamera::follow(float dt, bool immediate) {
   Vec3 f = t->transform().forward();
   float wantYaw = std::atan2(f.x, f.z) * engine::kRad2Deg;
   float wantHeight = tp.y + height;
-  Vec3 here = rig.position();
+  if (!placed_) free_ = rig.position();
+  Vec3 here = free_;
   float k = immediate ? 1 : approach(positionDamping, dt);
   float kh = immediate ? 1 : approach(heightDamping, dt);
   float kr = immediate ? 1 : approach(rotationDamping, dt);
@@ -84,8 +87,19 @@ void ChaseCamera::follow(float dt, bool immediate) {
   Vec3 pos{here.x + (want.x - here.x) * k, here.y + (want.y - here.y) * kh,
            here.z + (want.z - here.z) * k};
   if (immediate) pos = want;
+  free_ = pos;
+
+  // Pulled in at once in front of whatever blocks the line; back out gently.
+  Vec3 pivot = tp + Vec3{0, lookHeight, 0};
+  float clear = clearLine(*t, pivot, pos);
+  if (immediate || clear < share_)
+    share_ = clear;
+  else
+    share_ += (clear - share_) * approach(returnDamping, dt);
+  pos = pivot + (pos - pivot) * share_;
+
   rig.setPosition(pos);
-  Vec3 look = tp + Vec3{0, lookHeight, 0} - pos;
+  Vec3 look = pivot - pos;
   if (look.length() > 1e-4f) rig.setRotation(Quat::lookRotation(look));
   placed_ = true;
 
@@ -97,6 +111,19 @@ void ChaseCamera::follow(float dt, bool immediate) {
     float kf = immediate ? 1 : approach(fieldOfViewDamping, dt);
     camera->fieldOfView += (fov - camera->fieldOfView) * kf;
   }
+}
+
+float ChaseCamera::clearLine(engine::GameObject& target, Vec3 pivot, Vec3 want) {
+  auto* physics = engine::PhysicsWorld::of(engine());
+  Vec3 out = want - pivot;
+  float full = out.length();
+  if (!physics || full < 1e-3f) return 1;
+  const engine::Rigidbody* own = target.getComponentInParent<engine::Rigidbody>();
+  engine::RaycastHit hit;
+  if (!physics->sphereCast(pivot, collisionRadius, out, full, &hit,
+                           static_cast<std::uint32_t>(collisionLayers), false, own))
+    return 1;
+  return engine::clamp01(hit.distance / full);
 }
 
 namespace {
@@ -112,7 +139,10 @@ engine::TypeRegistrar<ChaseCamera> gChase("ChaseCamera", [](auto& t) {
       .field("rotationDamping", &C::rotationDamping)
       .field("minFieldOfView", &C::minFieldOfView)
       .field("maxFieldOfView", &C::maxFieldOfView)
-      .field("fieldOfViewDamping", &C::fieldOfViewDamping);
+      .field("fieldOfViewDamping", &C::fieldOfViewDamping)
+      .field("collisionRadius", &C::collisionRadius)
+      .field("collisionLayers", &C::collisionLayers)
+      .field("returnDamping", &C::returnDamping);
 });
 }  // namespace
 

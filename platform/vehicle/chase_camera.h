@@ -1,5 +1,7 @@
 // The chase camera: a rig that follows a vehicle smoothly, `distance` behind it and `height`
-// above it, looking at it, with a field of view that widens with speed.
+// above it, looking at it, with a field of view that widens with speed. It keeps a clear line
+// to the vehicle: a sphere cast from the point it looks at out to where it wants to be pulls it
+// in front of a wall or a tree at once, and it eases back out when the way is clear again.
 //
 // Put it on a root object of its own (not under the vehicle). The camera it drives is a child of
 // the rig at local pose zero: while the rig is enabled the camera sees what the rig sees. While
@@ -7,8 +9,8 @@
 // the camera's local pose back to zero (and enabling the rig) returns to the chase view.
 #pragma once
 
-#include "platform/engine/component.h"
 #include "platform/base/math.h"
+#include "platform/engine/component.h"
 
 namespace engine {
 class Camera;
@@ -39,6 +41,17 @@ class ChaseCamera : public engine::Component {
   float minFieldOfView = 55;
   float maxFieldOfView = 68;
   float fieldOfViewDamping = 2;
+  // The clear line: the camera is kept this far (m) from anything solid between it and the
+  // vehicle, on these layers. Triggers and the vehicle's own body (with whoever rides in it)
+  // never block it. `collisionLayers` is a bit mask of layers (-1: every layer).
+  float collisionRadius = 0.4f;
+  int collisionLayers = -1;
+  // How fast it eases back out once the way clears (per second).
+  float returnDamping = 2.5f;
+
+  // Share of the follow distance the camera keeps now: 1 on an open road, less while something
+  // stands between it and the vehicle.
+  float clearShare() const { return share_; }
 
   // Puts the rig where it should be now, without smoothing.
   void snap();
@@ -50,8 +63,11 @@ class ChaseCamera : public engine::Component {
  private:
   engine::GameObject* followed();
   void follow(float dt, bool immediate);
+  float clearLine(engine::GameObject& target, engine::Vec3 pivot, engine::Vec3 want);
   float yaw_ = 0;
   bool placed_ = false;
+  engine::Vec3 free_{};  // where it would be with nothing in the way (smoothed)
+  float share_ = 1;
 };
 
 }  // namespace vehicle

@@ -276,6 +276,16 @@ class PhysicsWorld : public EngineModule {
                std::uint32_t layerMask = kAllLayers, bool includeTriggers = false,
                const Rigidbody* ignore = nullptr);
 
+  // The first collider a sphere of `radius` meets when its centre moves from `origin` along
+  // `direction` for up to `maxDistance`: `hit->distance` is how far the centre went before the
+  // sphere touched, `point` the touching point on the collider and `normal` the collider's
+  // surface normal there. Filters as raycast does; a collider the sphere overlaps where it starts
+  // is not hit (so a cast out of a hedge does not stop at once). Boxes, spheres, capsules and
+  // the ground are solved exactly; meshes by Bullet's convex sweep.
+  bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit* hit,
+                  std::uint32_t layerMask = kAllLayers, bool includeTriggers = false,
+                  const Rigidbody* ignore = nullptr);
+
   // Brings the simulation in line with the scene now (new, hidden or moved colliders) rather
   // than at the next step. Queries do this by themselves for colliders that joined or left.
   void syncTransforms();

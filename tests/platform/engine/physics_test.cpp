@@ -374,6 +374,210 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
   EXPECT_EQ(hit.collider->gameObject().name(), "Far");
 }
 
+// --- Sphere casts -----------------------------------------------------------------------------
+
+// One obstacle in an empty world and a sphere of radius 0.5 cast at it; the distances are worked
+// out by hand from where the grown shape begins.
+struct SphereCastCase {
+  const char* name;
+  enum Shape { Box, RotatedBox, ScaledBox, Ball, Capsule, Ground, Mesh } shape;
+  Vec3 origin;
+  Vec3 direction;
+  float maxDistance;
+  bool hits;
+  float distance;  // how far the centre goes
+  Vec3 normal;
+  float tolerance;
+  friend void PrintTo(const SphereCastCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SphereCast : public PhysicsTest, public ::testing::WithParamInterface<SphereCastCase> {};
+
+TEST_P(SphereCast, MeetsTheShapeWhereTheGrownShapeBegins) {
+  const SphereCastCase& c = GetParam();
+  GameObject* o = nullptr;
+  switch (c.shape) {
+    case SphereCastCase::Box:  // 2 m cube at the origin
+      o = box("Obstacle", {}, {2, 2, 2});
+      break;
+    case SphereCastCase::RotatedBox:  // the same, turned 45 degrees: an edge faces -X
+      o = box("Obstacle", {}, {2, 2, 2});
+      o->transform().setRotation(Quat::euler(0, 45, 0));
+      break;
+    case SphereCastCase::ScaledBox:  // a 1 m cube scaled to 2 m by its object
+      o = box("Obstacle", {}, {1, 1, 1});
+      o->transform().setLocalScale({2, 2, 2});
+      break;
+    case SphereCastCase::Ball:
+      o = engine_->createObject("Obstacle");
+      o->addComponent<SphereCollider>()->radius = 1;
+      break;
+    case SphereCastCase::Capsule: {  // a tree trunk: radius 0.5, 3 m tall, segment y -1..1
+      o = engine_->createObject("Obstacle");
+      auto* cap = o->addComponent<CapsuleCollider>();
+      cap->radius = 0.5f;
+      cap->height = 3;
+      break;
+    }
+    case SphereCastCase::Ground:
+      o = ground();
+      break;
+    case SphereCastCase::Mesh: {  // a wall of two triangles in the plane x = 0
+      o = engine_->createObject("Obstacle");
+      auto* mesh = o->addComponent<MeshCollider>();
+      mesh->vertices = {{0, -5, -5}, {0, 5, -5}, {0, 5, 5}, {0, -5, 5}};
+      mesh->triangles = {0, 1, 2, 0, 2, 3};
+      break;
+    }
+  }
+  RaycastHit hit;
+  bool got = world_.sphereCast(c.origin, 0.5f, c.direction, c.maxDistance, &hit);
+  ASSERT_EQ(got, c.hits);
+  if (!c.hits) return;
+  EXPECT_EQ(hit.collider->gameObject().name(), o->name());
+  EXPECT_NEAR(hit.distance, c.distance, c.tolerance);
+  EXPECT_NEAR(hit.normal.x, c.normal.x, 0.02f);
+  EXPECT_NEAR(hit.normal.y, c.normal.y, 0.02f);
+  EXPECT_NEAR(hit.normal.z, c.normal.z, 0.02f);
+  // The touching point lies one radius from the centre, against the normal.
+  Vec3 centre = c.origin + c.direction.normalized() * hit.distance;
+  Vec3 expect = centre - hit.normal * 0.5f;
+  EXPECT_NEAR((hit.point - expect).length(), 0, c.tolerance + 1e-3f);
+}
+
+using SC = SphereCastCase;
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SphereCast,
+    ::testing::Values(
+        SC{"box_face", SC::Box, {-10, 0, 0}, {1, 0, 0}, 100, true, 8.5f, {-1, 0, 0}, 1e-4f},
+        // 0.3 above the top face: it catches the top front edge, 0.4 before the face.
+        SC{"box_edge",
+           SC::Box,
+           {-10, 1.3f, 0},
+           {1, 0, 0},
+           100,
+           true,
+           8.6f,
+           {-0.8f, 0.6f, 0},
+           1e-4f},
+        // 0.3 above and 0.3 beside: the corner, sqrt(0.07) before the face.
+        SC{"box_corner",
+           SC::Box,
+           {-10, 1.3f, 1.3f},
+           {1, 0, 0},
+           100,
+           true,
+           8.735425f,
+           {-0.529150f, 0.6f, 0.6f},
+           1e-4f},
+        SC{"box_grazed_past", SC::Box, {-10, 1.51f, 0}, {1, 0, 0}, 100, false, 0, {}, 0},
+        SC{"box_out_of_reach", SC::Box, {-10, 0, 0}, {1, 0, 0}, 8.4f, false, 0, {}, 0},
+        SC{"box_behind", SC::Box, {-10, 0, 0}, {-1, 0, 0}, 100, false, 0, {}, 0},
+        SC{"box_started_inside", SC::Box, {-1.2f, 0, 0}, {1, 0, 0}, 100, false, 0, {}, 0},
+        // Head-on to the upright edge: 0.5 from it, 9 m less 0.5 / sqrt(2) on each axis.
+        SC{"box_diagonal",
+           SC::Box,
+           {-10, 0, -10},
+           {1, 0, 1},
+           100,
+           true,
+           (9 - 0.5f / 1.41421356f) * 1.41421356f,
+           {-0.70710678f, 0, -0.70710678f},
+           1e-3f},
+        SC{"rotated_box_edge",
+           SC::RotatedBox,
+           {-10, 0, 0},
+           {1, 0, 0},
+           100,
+           true,
+           10 - 1.41421356f - 0.5f,
+           {-1, 0, 0},
+           1e-3f},
+        SC{"scaled_box", SC::ScaledBox, {-10, 0, 0}, {1, 0, 0}, 100, true, 8.5f, {-1, 0, 0}, 1e-4f},
+        SC{"ball_centre", SC::Ball, {-10, 0, 0}, {1, 0, 0}, 100, true, 8.5f, {-1, 0, 0}, 1e-4f},
+        SC{"ball_off_centre",
+           SC::Ball,
+           {-10, 1.2f, 0},
+           {1, 0, 0},
+           100,
+           true,
+           9.1f,
+           {-0.6f, 0.8f, 0},
+           1e-4f},
+        SC{"capsule_side", SC::Capsule, {-10, 0, 0}, {1, 0, 0}, 100, true, 9, {-1, 0, 0}, 1e-4f},
+        SC{"capsule_cap",
+           SC::Capsule,
+           {-10, 1.6f, 0},
+           {1, 0, 0},
+           100,
+           true,
+           9.2f,
+           {-0.8f, 0.6f, 0},
+           1e-4f},
+        SC{"capsule_from_above",
+           SC::Capsule,
+           {0, 10, 0},
+           {0, -1, 0},
+           100,
+           true,
+           8,
+           {0, 1, 0},
+           1e-4f},
+        SC{"ground_from_above",
+           SC::Ground,
+           {0, 5, 0},
+           {0, -1, 0},
+           100,
+           true,
+           4.5f,
+           {0, 1, 0},
+           1e-4f},
+        SC{"ground_slanting",
+           SC::Ground,
+           {0, 5, 0},
+           {0, -1, 1},
+           100,
+           true,
+           4.5f * 1.41421356f,
+           {0, 1, 0},
+           1e-4f},
+        SC{"ground_parallel", SC::Ground, {0, 1, 0}, {1, 0, 0}, 100, false, 0, {}, 0},
+        // Bullet's sweep: good to a couple of centimetres.
+        SC{"mesh_wall", SC::Mesh, {-10, 0, 0}, {1, 0, 0}, 100, true, 9.5f, {-1, 0, 0}, 0.03f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, SphereCastFiltersLikeARaycast) {
+  GameObject* zone = box("Zone", {-6, 0, 0}, {1, 4, 4}, true);
+  zone->setLayer(9);
+  GameObject* car = box("Car", {-3, 0, 0}, {1, 1, 1});
+  Rigidbody* carBody = body(car, false);
+  GameObject* wall = box("Wall", {0, 0, 0}, {1, 4, 4});
+  wall->setLayer(9);
+  GameObject* hidden = box("Hidden", {-8, 0, 0}, {1, 4, 4});
+  hidden->setActive(false);
+
+  auto first = [&](std::uint32_t mask, bool triggers, const Rigidbody* ignore) {
+    RaycastHit hit;
+    if (!world_.sphereCast({-10, 0, 0}, 0.5f, {1, 0, 0}, 100, &hit, mask, triggers, ignore))
+      return std::string("none");
+    return hit.collider->gameObject().name() + " " + std::to_string(hit.distance);
+  };
+  EXPECT_EQ(first(kAllLayers, false, nullptr), "Car 6.000000");
+  EXPECT_EQ(first(kAllLayers, true, nullptr), "Zone 3.000000");
+  EXPECT_EQ(first(kAllLayers, false, carBody), "Wall 9.000000");
+  EXPECT_EQ(first(1u << 9, false, nullptr), "Wall 9.000000");
+  EXPECT_EQ(first(0, true, nullptr), "none");
+  // Bad arguments hit nothing.
+  RaycastHit hit;
+  EXPECT_FALSE(world_.sphereCast({-10, 0, 0}, 0.5f, {0, 0, 0}, 100, &hit));
+  EXPECT_FALSE(world_.sphereCast({-10, 0, 0}, -1, {1, 0, 0}, 100, &hit));
+  EXPECT_FALSE(world_.sphereCast({-10, 0, 0}, 0.5f, {1, 0, 0}, NAN, &hit));
+  // A body's collider is found where the body went.
+  car->transform().setPosition({-3, 0, 20});
+  steps(1);
+  EXPECT_EQ(first(kAllLayers, false, nullptr), "Wall 9.000000");
+}
+
 // --- Stepping -------------------------------------------------------------------------------
 
 TEST(PhysicsDeterminism, SameSceneAndInputsGiveTheSamePoses) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/tweens.h"
 #include "tests/platform/vehicle/vehicle_fixture.h"
@@ -120,6 +123,132 @@ TEST_F(ChaseCameraTest, HandsTheCameraToTweensWhileDisabledAndTakesItBack) {
 TEST_F(ChaseCameraTest, WithoutATargetItFollowsTheSceneVehicle) {
   chase_->target = nullptr;
   seconds(1);
+  expectNear(chase_->transform().position(), chaseSpot(), 0.05f);
+}
+
+// --- A clear line to the vehicle ---------------------------------------------------------------
+
+// The car stands at the origin facing +Z; the camera wants to be 9 m behind it (z = -9), 2.4 m
+// up, looking at a point 1 m above it, and keeps 0.4 m from anything solid on that line.
+struct ObstacleCase {
+  const char* name;
+  enum Kind { None, Wall, LowWall, Trunk, Trigger } kind;
+  engine::Vec3 at;
+  float behind;  // the camera's distance behind the car over the ground, measured
+  friend void PrintTo(const ObstacleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChaseCameraLine : public ChaseCameraTest, public ::testing::WithParamInterface<ObstacleCase> {
+ protected:
+  GameObject* obstacle(const ObstacleCase& c) {
+    if (c.kind == ObstacleCase::None) return nullptr;
+    GameObject* o = engine_->createObject(c.name);
+    o->transform().setPosition(c.at);
+    switch (c.kind) {
+      case ObstacleCase::Wall:  // 20 m wide, 6 m tall, its face towards the car at z = -5
+        o->addComponent<engine::BoxCollider>()->size = {20, 6, 0.5f};
+        break;
+      case ObstacleCase::LowWall:  // a kerb-high wall the camera looks over
+        o->addComponent<engine::BoxCollider>()->size = {20, 0.5f, 0.5f};
+        break;
+      case ObstacleCase::Trunk: {  // a tree: a trunk of radius 0.3, 6 m tall
+        auto* cap = o->addComponent<engine::CapsuleCollider>();
+        cap->radius = 0.3f;
+        cap->height = 6;
+        break;
+      }
+      case ObstacleCase::Trigger: {  // a ride's start volume: never in the way
+        auto* box = o->addComponent<engine::BoxCollider>();
+        box->size = {9, 4, 12};
+        box->isTrigger = true;
+        break;
+      }
+      case ObstacleCase::None:
+        break;
+    }
+    return o;
+  }
+  float behind() const {
+    Vec3 d = car_->transform().position() - chase_->transform().position();
+    return Vec3{d.x, 0, d.z}.length();
+  }
+  // The camera is on the line from the point it looks at to where it would be.
+  float offLine() const {
+    Vec3 pivot = car_->transform().position() + Vec3{0, chase_->lookHeight, 0};
+    Vec3 want = chaseSpot() - pivot;
+    Vec3 got = chase_->transform().position() - pivot;
+    return (got - want * (dot(got, want) / dot(want, want))).length();
+  }
+};
+
+TEST_P(ChaseCameraLine, StandsInFrontOfWhatBlocksTheView) {
+  const ObstacleCase& c = GetParam();
+  obstacle(c);
+  seconds(2);
+  EXPECT_NEAR(behind(), c.behind, 0.02f);
+  EXPECT_LT(offLine(), 0.01f);
+  EXPECT_NEAR(chase_->clearShare(), c.behind / 9, 0.01f);
+  // Nothing solid within the radius of the camera, and it still looks at the car.
+  auto* physics = engine::PhysicsWorld::of(*engine_);
+  for (engine::Collider* hit :
+       physics->overlapSphere(chase_->transform().position(), chase_->collisionRadius - 0.01f))
+    EXPECT_TRUE(hit->isTrigger) << hit->gameObject().name();
+  Vec3 toCar = car_->transform().position() + Vec3{0, 1, 0} - chase_->transform().position();
+  EXPECT_GT(dot(chase_->transform().forward(), toCar.normalized()), 0.999f);
+}
+
+using OC = ObstacleCase;
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, ChaseCameraLine,
+    ::testing::Values(OC{"open_road", OC::None, {}, 9},
+                      // The face at z = -5, less the 0.4 m radius.
+                      OC{"wall_behind", OC::Wall, {0, 3, -5.25f}, 4.6f},
+                      OC{"low_wall_behind", OC::LowWall, {0, 0.25f, -5.25f}, 9},
+                      // The trunk's axis at z = -6, less its radius and the camera's.
+                      OC{"tree_behind", OC::Trunk, {0, 3, -6}, 5.3f},
+                      OC{"tree_beside_the_line", OC::Trunk, {1.2f, 3, -6}, 9},
+                      OC{"trigger_behind", OC::Trigger, {0, 2, -6}, 9}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChaseCameraTest, PullsInAtOnceAndEasesBackOutWhenTheWayClears) {
+  GameObject* wall = engine_->createObject("Wall");
+  wall->transform().setPosition({0, 3, -5.25f});
+  wall->addComponent<engine::BoxCollider>()->size = {20, 6, 0.5f};
+  wall->setActive(false);
+  seconds(2);
+  ASSERT_NEAR(chase_->clearShare(), 1, 1e-4f);
+  // A wall comes up behind (a building turning into view): in front of it on the next frame.
+  wall->setActive(true);
+  steps(1);
+  EXPECT_NEAR(chase_->clearShare(), 4.6f / 9, 0.01f);
+  seconds(1);
+  // Gone again: back out gently, not in one jump.
+  wall->setActive(false);
+  std::vector<float> share;
+  for (int frame = 1; frame <= 100; ++frame) {  // 2 s
+    steps(1);
+    share.push_back(chase_->clearShare());
+  }
+  for (std::size_t i = 1; i < share.size(); ++i) EXPECT_GE(share[i], share[i - 1]);
+  EXPECT_LT(share[0] - 4.6f / 9, 0.03f);  // after one frame, 2.5 % of the way
+  EXPECT_NEAR(share[24], 0.86f, 0.02f);   // 0.5 s: 71 % of the way
+  EXPECT_NEAR(share[49], 0.96f, 0.02f);   // 1 s: 92 %
+  EXPECT_GT(share[99], 0.995f);           // 2 s
+}
+
+TEST_F(ChaseCameraTest, ItsOwnBodyAndPassengersNeverBlockIt) {
+  // Whoever rides in it is a child of the vehicle (a passenger with its trigger volume, and a
+  // seat's solid box), and the point looked at is inside the vehicle's own hull.
+  GameObject* passenger = car_->gameObject().createChild("Passenger");
+  passenger->transform().setLocalPosition({0, 1, -1.4f});
+  auto* zone = passenger->addComponent<engine::SphereCollider>();
+  zone->radius = 8.64f;
+  zone->isTrigger = true;
+  GameObject* seat = car_->gameObject().createChild("BackSeat");
+  seat->transform().setLocalPosition({0, 1.2f, -1.6f});
+  seat->addComponent<engine::BoxCollider>()->size = {1.2f, 0.6f, 0.6f};
+  seconds(2);
+  EXPECT_NEAR(chase_->clearShare(), 1, 1e-4f);
   expectNear(chase_->transform().position(), chaseSpot(), 0.05f);
 }
 
