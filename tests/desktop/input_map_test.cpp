@@ -53,7 +53,7 @@ TEST(KeyActions, PressesFireTheirActions) {
   };
   for (Row r :
        {Row{Key::H, false, Action::Horn}, Row{Key::Escape, false, Action::Pause},
-        Row{Key::F11, false, Action::ToggleFullscreen},
+        Row{Key::F11, false, Action::ToggleFullscreen}, Row{Key::M, false, Action::MinimapZoom},
         Row{Key::Enter, true, Action::ToggleFullscreen}, Row{Key::Enter, false, Action::None},
         Row{Key::W, false, Action::None}, Row{Key::Space, true, Action::None}})
     EXPECT_EQ(actionForKey(r.key, r.alt), r.action) << keyName(r.key) << (r.alt ? " with Alt" : "");
@@ -92,9 +92,10 @@ TEST(Gamepad, TriggersAndStickDrive) {
   EXPECT_EQ(drivingFromGamepad(pad), DriveInputs{}) << "an unplugged pad says nothing";
 }
 
-TEST(Gamepad, ButtonsFireHornAndPause) {
+TEST(Gamepad, ButtonsFireHornPauseAndMinimapZoom) {
   EXPECT_EQ(actionForPadButton(PadButton::West), Action::Horn);
   EXPECT_EQ(actionForPadButton(PadButton::Start), Action::Pause);
+  EXPECT_EQ(actionForPadButton(PadButton::North), Action::MinimapZoom);
   EXPECT_EQ(actionForPadButton(PadButton::South), Action::None);
 }
 

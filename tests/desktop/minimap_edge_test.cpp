@@ -78,5 +78,28 @@ INSTANTIATE_TEST_SUITE_P(
                       DistanceCase{"Arrived", {1, 0, 1}, {1, 0, 1}, "0m"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The zoom key steps out through 30, 60, 120 and 240 m and wraps round; from where the wheel left
+// the map it goes to the next step out. The wheel zooms by a fifth a notch within 30..240 m.
+TEST(MinimapZoom, TheKeyStepsOutAndWrapsTheWheelZoomsWithinTheLimits) {
+  struct Row {
+    float from, to;
+  };
+  for (Row r : {Row{60, 120}, Row{120, 240}, Row{240, 30}, Row{30, 60}, Row{48, 60},
+                Row{59, 60}, Row{59.9f, 120} /* within 1 % of a step counts as on it */,
+                Row{200, 240}, Row{25, 30}, Row{500, 30}})
+    EXPECT_EQ(nextZoomStep(r.from), r.to) << r.from;
+  EXPECT_FLOAT_EQ(wheelZoom(60, 1), 48);
+  EXPECT_FLOAT_EQ(wheelZoom(60, -1), 75);
+  EXPECT_FLOAT_EQ(wheelZoom(60, 0), 60);
+  EXPECT_FLOAT_EQ(wheelZoom(32, 1), 30);
+  EXPECT_FLOAT_EQ(wheelZoom(220, -3), 240);
+  // Drawn in the top left corner of the window, inside it.
+  Rect a = minimapArea(1280, 720);
+  EXPECT_FLOAT_EQ(a.w, 187);
+  EXPECT_GT(a.x, 0);
+  EXPECT_LT(a.y + a.h, 720);
+  EXPECT_GT(a.y, 720 / 2);
+}
+
 }  // namespace
 }  // namespace desktop

@@ -29,6 +29,7 @@ constexpr KeyRow kKeyTable[] = {
     {Key::Space, Control::Handbrake, Action::None, false},
     {Key::H, Control::None, Action::Horn, false},
     {Key::Escape, Control::None, Action::Pause, false},
+    {Key::M, Control::None, Action::MinimapZoom, false},
     {Key::F11, Control::None, Action::ToggleFullscreen, false},
     {Key::Enter, Control::None, Action::ToggleFullscreen, true},
 };
@@ -39,6 +40,7 @@ struct PadRow {
 };
 constexpr PadRow kPadTable[] = {
     {PadButton::West, Action::Horn},
+    {PadButton::North, Action::MinimapZoom},
     {PadButton::Start, Action::Pause},
 };
 
@@ -211,7 +213,7 @@ DriveInputs combine(const DriveInputs& a, const DriveInputs& b) {
 std::string_view keyName(Key k) {
   static constexpr std::string_view kNames[] = {"W",      "A",    "S",     "D",     "Up",
                                                 "Down",   "Left", "Right", "Space", "H",
-                                                "Escape", "F11",  "Enter", "Alt"};
+                                                "Escape", "F11",  "Enter", "Alt",   "M"};
   auto i = static_cast<std::size_t>(k);
   return i < std::size(kNames) ? kNames[i] : "?";
 }
@@ -226,6 +228,8 @@ std::string_view actionName(Action a) {
       return "pause";
     case Action::ToggleFullscreen:
       return "fullscreen";
+    case Action::MinimapZoom:
+      return "minimap zoom";
   }
   return "?";
 }

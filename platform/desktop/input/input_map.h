@@ -27,6 +27,7 @@ enum class Key : std::uint8_t {
   F11,
   Enter,
   Alt,
+  M,
   kCount
 };
 constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::kCount);
@@ -41,7 +42,7 @@ struct DriveInputs {
 };
 
 // One-off actions, fired on the press (not while held).
-enum class Action : std::uint8_t { None, Horn, Pause, ToggleFullscreen };
+enum class Action : std::uint8_t { None, Horn, Pause, ToggleFullscreen, MinimapZoom };
 
 class KeyboardState {
  public:
@@ -96,7 +97,7 @@ float axisFromRaw(std::int16_t raw);
 // Right trigger throttle, left trigger brake, left stick steer, South handbrake.
 DriveInputs drivingFromGamepad(const GamepadState& pad, float deadZone = kDefaultDeadZone);
 
-// West (X) sounds the horn, Start pauses.
+// West (X) sounds the horn, North (Y) steps the minimap's zoom, Start pauses.
 Action actionForPadButton(PadButton b);
 
 // --- Menu navigation ---------------------------------------------------------------------

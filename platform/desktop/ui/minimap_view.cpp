@@ -55,6 +55,24 @@ std::optional<EdgeArrow> edgeArrow(const Rect& area, Vec2 p, float size, float u
   return a;
 }
 
+float nextZoomStep(float radius) {
+  for (float step = kMinimapMinRadius; step <= kMinimapMaxRadius; step *= 2)
+    if (step > radius * 1.01f) return step;
+  return kMinimapMinRadius;
+}
+
+float wheelZoom(float radius, int notches) {
+  if (notches == 0) return radius;
+  return std::clamp(radius * (notches > 0 ? 0.8f : 1.25f), kMinimapMinRadius, kMinimapMaxRadius);
+}
+
+Rect minimapArea(int width, int height) {
+  float side = std::round(std::min(static_cast<float>(width), static_cast<float>(height)) * 0.26f);
+  float m = std::round(static_cast<float>(height) * 0.03f);
+  // The game keeps its own read-outs on the right.
+  return Rect{m, static_cast<float>(height) - side - m * 3.5f, side, side};
+}
+
 std::string distanceLabel(Vec3 from, Vec3 to) {
   return std::to_string(std::lround(std::hypot(to.x - from.x, to.z - from.z))) + "m";
 }

@@ -56,9 +56,23 @@ engine::Vec2 mapPoint(const MapFrame& f, engine::Vec3 world);
 // controller, else any shown vehicle controller's object; nullptr when there is none.
 engine::GameObject* minimapSubject(engine::Engine& engine);
 
+// The map's zoom: metres from the middle to the edge, between these.
+constexpr float kMinimapMinRadius = 30;
+constexpr float kMinimapMaxRadius = 240;
+// The zoom key (M, pad Y, a tap on the map) steps out through 30, 60, 120 and 240 m and from the
+// farthest back to the nearest; from a radius the wheel left between steps it goes to the next
+// step out.
+float nextZoomStep(float radius);
+// One notch of the mouse wheel: up zooms in (0.8x), down out (1.25x), within the limits.
+float wheelZoom(float radius, int notches);
+// Where the map is drawn in a window of this size (pixels, origin bottom left): top left, under
+// the level label.
+engine::Rect minimapArea(int width, int height);
+
 class MinimapView {
  public:
   float radius = 60;
+  void stepZoom() { radius = nextZoomStep(radius); }
   // Draws into `area`; nothing when there is nobody to follow.
   void draw(engine::Engine& engine, UiRenderer& ui, const engine::Rect& area);
 

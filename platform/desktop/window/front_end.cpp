@@ -60,6 +60,8 @@ std::optional<Key> keyFromScancode(SDL_Scancode sc) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
       return Key::Enter;
+    case SDL_SCANCODE_M:
+      return Key::M;
     case SDL_SCANCODE_LALT:
     case SDL_SCANCODE_RALT:
       return Key::Alt;
@@ -221,6 +223,9 @@ void FrontEnd::fire(Action a) {
     case Action::ToggleFullscreen:
       window_.toggleFullscreen();
       break;
+    case Action::MinimapZoom:
+      minimap_.stepZoom();
+      break;
     case Action::None:
       break;
   }
@@ -319,6 +324,12 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
   // The mouse or a finger takes over from the keys: no focus ring until the next key.
   keyNavigation_ = false;
   Pointer ptr;
+  // A tap on the map steps its zoom (as M and pad Y do).
+  if (drivingControlsShown() && minimapArea(w, h).contains(p) &&
+      !engine::hitTestButton(engine_, p, fw, fh)) {
+    minimap_.stepZoom();
+    return;
+  }
   // A press on the world (no button under it) while driving brings the on-screen controls.
   if (!touchControls_ && drivingControlsShown() && !engine::hitTestButton(engine_, p, fw, fh))
     touchControls_ = true;
@@ -472,9 +483,7 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEWHEEL:
       // The wheel zooms the minimap: in towards 30 m round the vehicle, out to 240 m.
-      if (e.wheel.y != 0)
-        minimap_.radius =
-            std::clamp(minimap_.radius * (e.wheel.y > 0 ? 0.8f : 1.25f), 30.0f, 240.0f);
+      minimap_.radius = wheelZoom(minimap_.radius, e.wheel.y);
       break;
     case SDL_CONTROLLERAXISMOTION:
       // A stick or trigger pushed well past its dead zone: the pad takes over.
@@ -574,12 +583,7 @@ void FrontEnd::render(int width, int height) {
   const ViewInfo& view = scene_.lastView();
   // No world (pause pulls the far plane in to 1), no map.
   if (view.valid && view.farClip > 1.5f) {
-    float side =
-        std::round(std::min(static_cast<float>(width), static_cast<float>(height)) * 0.26f);
-    float m = std::round(static_cast<float>(height) * 0.03f);
-    // Top left, under the level label; the game keeps its own read-outs on the right.
-    Rect area{m, static_cast<float>(height) - side - m * 3.5f, side, side};
-    minimap_.draw(engine_, ui_, area);
+    minimap_.draw(engine_, ui_, minimapArea(width, height));
   }
   // Under the UI, so the game's panels cover them.
   if (onScreenControlsShown()) controls_.draw(ui_, vehicle::VehicleController::controlMode);
@@ -686,7 +690,7 @@ std::optional<SDL_Scancode> scancodeNamed(std::string_view name) {
       {"D", SDL_SCANCODE_D},         {"Up", SDL_SCANCODE_UP},         {"Down", SDL_SCANCODE_DOWN},
       {"Left", SDL_SCANCODE_LEFT},   {"Right", SDL_SCANCODE_RIGHT},   {"Space", SDL_SCANCODE_SPACE},
       {"H", SDL_SCANCODE_H},         {"Escape", SDL_SCANCODE_ESCAPE}, {"Enter", SDL_SCANCODE_RETURN},
-      {"F11", SDL_SCANCODE_F11}};
+      {"F11", SDL_SCANCODE_F11},     {"M", SDL_SCANCODE_M}};
   for (const auto& [n, sc] : kKeys)
     if (n == name) return sc;
   return std::nullopt;
@@ -700,7 +704,7 @@ void FrontEnd::installCommands(engine::ScriptSession& session) {
     auto sc = scancodeNamed(line.words[1]);
     if (!sc)
       s.bad("key: unknown key \"" + line.words[1] +
-            "\" (W A S D Up Down Left Right Space H Escape Enter F11)");
+            "\" (W A S D Up Down Left Right Space H Escape Enter F11 M)");
     const std::string& how = line.words[2];
     if (how != "down" && how != "up" && how != "tap") s.bad("key: say down, up or tap");
     scriptKeys_ = true;

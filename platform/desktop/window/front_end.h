@@ -117,6 +117,7 @@ class FrontEnd {
   const std::string& notice() const { return notice_; }
   bool noticeShown() const;
   OnScreenControls& controls() { return controls_; }
+  MinimapView& minimap() { return minimap_; }
   KeyboardState& keyboard() { return keys_; }
   // Whether the demo driver has the wheel (F8).
   bool demoDriving() const { return demo_; }

@@ -163,6 +163,51 @@ TEST_F(FrontEndTest, OnScreenControlsGoWithTheDrivingCanvasAndTheBoardingButtons
   EXPECT_FALSE(front_->drivingControlsShown());
 }
 
+TEST_F(FrontEndTest, TheMinimapZoomsByKeyPadButtonTapAndWheelWhileDriving) {
+  engine::PhysicsWorld physics(*engine_);
+  engine_->createObject("Car")->addComponent<vehicle::VehicleController>();
+  engine::Camera* cam = engine_->createObject("Cam")->addComponent<engine::Camera>();
+  auto* lm = engine_->createObject("Level")->addComponent<LevelManager>();
+  lm->DrivingCanvas = canvas_->createChild("DrivingCanvas");
+  lm->ControllerButtons = lm->DrivingCanvas->createChild("ControllerButtons");
+  start();
+  ASSERT_TRUE(front_->drivingControlsShown());
+  float& radius = front_->minimap().radius;
+  ASSERT_EQ(radius, 60);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_M;
+  front_->handleEvent(e);
+  EXPECT_EQ(radius, 120) << "M";
+  e.key.repeat = 1;
+  front_->handleEvent(e);
+  EXPECT_EQ(radius, 120) << "a held key repeats nothing";
+  SDL_Event pad{};
+  pad.type = SDL_CONTROLLERBUTTONDOWN;
+  pad.cbutton.button = SDL_CONTROLLER_BUTTON_Y;
+  front_->handleEvent(pad);
+  EXPECT_EQ(radius, 240) << "pad Y";
+  // A tap (or a click) on the map, in the top left of the 320 x 180 window.
+  int w = 0, h = 0;
+  window_->drawableSize(&w, &h);
+  engine::Rect area = desktop::minimapArea(w, h);
+  click(area.x + area.w / 2, area.y + area.h / 2, true);
+  EXPECT_EQ(radius, 30) << "a tap on the map wraps round to the nearest";
+  EXPECT_FALSE(front_->onScreenControlsShown()) << "the tap went to the map, not the road";
+  click(area.x + area.w / 2, area.y + area.h / 2);
+  EXPECT_EQ(radius, 60) << "a click";
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -1;
+  front_->handleEvent(wheel);
+  EXPECT_FLOAT_EQ(radius, 75) << "the wheel";
+  // Paused (no map drawn): M belongs to the menus and does nothing.
+  cam->farClipPlane = 1;
+  e.key.repeat = 0;
+  front_->handleEvent(e);
+  EXPECT_FLOAT_EQ(radius, 75);
+}
+
 TEST_F(FrontEndTest, ImagesFillHorizontallyAndRadially) {
   engine::Camera* cam = addCamera({0, 0, 0}, {0, 0, 0});
   cam->backgroundColor = {0, 0, 0, 1};
