@@ -157,19 +157,33 @@ def rotated(points, frac):
     return points[k:] + points[:k]
 
 
-def clear_start(points):
-    """Turns the loop so that it starts well away from every level's spawn and ride points (a
-    car appears on its first waypoint, turning there from its scene heading)."""
-    from levels import LEVELS
+def hand_made_points():
+    """The spawn and ride points of the hand-made levels (levels.py), which the cars start
+    clear of; the planned levels keep their spawns clear of the cars' starts instead
+    (level_plan.py), so that the traffic does not move when a planned level changes."""
+    from levels import HAND_MADE_LEVELS
     keep = []
-    for lv in LEVELS.values():
+    for lv in HAND_MADE_LEVELS.values():
         keep.append(lv["spawn"][0])
         for r in lv["rides"]:
             keep += [r["pick"], r["drop"]]
+    return keep
+
+
+def clear_start(points, keep):
+    """Turns the loop so that it starts well away from the points to keep clear (a car appears
+    on its first waypoint, turning there from its scene heading)."""
     for k in range(len(points)):
         if all(math.dist(points[k], q) > 30 for q in keep):
             return points[k:] + points[:k]
     return points
+
+
+def car_starts(keep):
+    """Each car's route, as (route name, points from its start on)."""
+    loops = {name: lane_loop(name) for name in LOOPS}
+    return [(f"{loop}_{i}", clear_start(rotated(loops[loop], frac), keep))
+            for i, (kind, loop, frac) in enumerate(CARS)]
 
 
 def route_obj(name, points):
@@ -191,9 +205,9 @@ def vehicle_body(kind, paint):
 def traffic():
     routes, cars, car_refs = [], [], []
     loops = {name: lane_loop(name) for name in LOOPS}
+    starts = car_starts(hand_made_points())
     for i, (kind, loop, frac) in enumerate(CARS):
-        rname = f"{loop}_{i}"
-        pts = clear_start(rotated(loops[loop], frac))
+        rname, pts = starts[i]
         routes.append(route_obj(rname, pts))
         heading = math.degrees(math.atan2(pts[1][0] - pts[0][0], pts[1][1] - pts[0][1]))
         _, paints, _ = KINDS[kind]

@@ -11,6 +11,8 @@ import math
 import os
 import random
 
+import gen_traffic
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROADS = os.path.join(HERE, "..", "world", "roads.json")
 
@@ -179,7 +181,15 @@ def lane(g, ei):
     return g.edges[ei]["width"] / 4.0
 
 
-def make_level(g, mode, level, rng, seen):
+def spawn_for(g, pick, pick_yaw):
+    # On the first ride's road, 40 m back along it, facing the pick-up.
+    back = math.radians(pick_yaw)
+    sx = pick[0] - 40 * math.sin(back)
+    sz = pick[1] - 40 * math.cos(back)
+    return snap_spawn(g, ((round(sx, 2), round(sz, 2)), pick_yaw))
+
+
+def make_level(g, mode, level, rng, seen, car_starts):
     chapter = CHAPTERS[(level - 1) // 10]
     t = ((level - 1) % 10) / 9.0
     tt = (level - 1) / (LEVELS_PER_MODE - 1)
@@ -210,6 +220,10 @@ def make_level(g, mode, level, rng, seen):
         key = (round(pick[0]), round(pick[1]), round(drop[0]), round(drop[1]))
         if key in seen:
             continue
+        # The player starts behind the first pick-up, clear of where the traffic starts.
+        if not rides and any(math.dist(spawn_for(g, pick, heading(line[0], line[1]))[0], c) < 30
+                             for c in car_starts):
+            continue
         seen.add(key)
         used += [pick, drop]
         pax = rng.randint(pax_lo, pax_hi) if level > 3 else 1
@@ -226,12 +240,7 @@ def make_level(g, mode, level, rng, seen):
                           speed=speed, curve=CURVES[rng.randrange(2)] if level > 10 else "linear",
                           side=-1, length=round(length, 1),
                           arrowSpacing=20.0 if length < 300 else 40.0))
-    # Spawn: on the first ride's road, 40 m back along it, facing the pick-up.
-    first = rides[0]
-    back = math.radians(first["pick_yaw"])
-    sx = first["pick"][0] - 40 * math.sin(back)
-    sz = first["pick"][1] - 40 * math.cos(back)
-    spawn = ((round(sx, 2), round(sz, 2)), first["pick_yaw"])
+    spawn = spawn_for(g, rides[0]["pick"], rides[0]["pick_yaw"])
     best = sum(r["fares"][0] + 0.9 * (r["fares"][1] - r["fares"][0]) for r in rides)
     share = lerp(*chapter["share"], t)
     target = int(round(best * share / 5) * 5)
@@ -258,6 +267,13 @@ def snap_spawn(g, spawn):
 def more_levels(hand_made):
     g = Graph()
     out = {}
+    # Where the cars start (gen_traffic.py keeps them clear of the hand-made levels).
+    keep = []
+    for lv in hand_made.values():
+        keep.append(lv["spawn"][0])
+        for r in lv["rides"]:
+            keep += [r["pick"], r["drop"]]
+    starts = [pts[0] for _, pts in gen_traffic.car_starts(keep)]
     for mode, seed in (("classic", 11), ("time", 23)):
         rng = random.Random(seed)
         seen = set()
@@ -268,8 +284,7 @@ def more_levels(hand_made):
                               round(r["drop"][1])))
         last_target = max(lv["target"] for name, lv in hand_made.items() if name.startswith(mode))
         for level in range(HAND_MADE + 1, LEVELS_PER_MODE + 1):
-            lv = make_level(g, mode, level, rng, seen)
-            lv["spawn"] = snap_spawn(g, lv["spawn"])
+            lv = make_level(g, mode, level, rng, seen, starts)
             # Targets only grow: a level that asks less than the one before asks a little more,
             # and its fares grow to match, so that the target stays within reach.
             if lv["target"] <= last_target:

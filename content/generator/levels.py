@@ -64,14 +64,11 @@ LEVELS = {
   ]),
 }
 
-# Levels 4..60 of each mode, drawn from the road graph by level_plan.py. Not shipped yet:
-# the end-to-end scripts and the golden replays still count three levels per mode and the
-# traffic's exact positions with the present scene (see content/README.md). Run the generator
-# with TUKTUK_PLANNED_LEVELS=1 to write all of them.
-import os as _os
-if _os.environ.get("TUKTUK_PLANNED_LEVELS") == "1":
-    from level_plan import more_levels
-    LEVELS.update(more_levels(LEVELS))
+HAND_MADE_LEVELS = dict(LEVELS)
+
+# Levels 4..60 of each mode, drawn from the road graph by level_plan.py.
+from level_plan import more_levels
+LEVELS.update(more_levels(HAND_MADE_LEVELS))
 
 def route_length(route):
     return sum(math.dist(a, b) for a, b in zip(route, route[1:]))

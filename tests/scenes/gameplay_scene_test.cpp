@@ -75,7 +75,7 @@ TEST_P(GameplaySceneTest, LevelBuildsWithEveryRideReady) {
   ASSERT_NE(lm->CurrentLevelText, nullptr);
   EXPECT_EQ(lm->CurrentLevelText->text, "LVL: " + std::to_string(c.level));
   EXPECT_EQ(lm->LevelTargetText->text, "TARGET: 0/" + std::to_string(c.target));
-  EXPECT_EQ(lm->Levels.size(), 3u);
+  EXPECT_EQ(lm->Levels.size(), 60u);
   for (const auto& level : engine_->find("/Levels")->children())
     EXPECT_EQ(level->activeSelf(), level->name() == c.root) << level->name();
   EXPECT_FALSE(lm->InLoadingPanel->activeSelf());
@@ -116,11 +116,15 @@ TEST_P(GameplaySceneTest, LevelBuildsWithEveryRideReady) {
     EXPECT_NE(l.level, engine::LogLevel::Error) << l.text;
 }
 
+// The hand-made first levels, the first planned one, a middle one and the last of each mode.
 INSTANTIATE_TEST_SUITE_P(
-    EveryShippedLevel, GameplaySceneTest,
+    ShippedLevels, GameplaySceneTest,
     ::testing::Values(LevelCase{1, 1, "Classic_1", 100, 2}, LevelCase{1, 2, "Classic_2", 180, 3},
-                      LevelCase{1, 3, "Classic_3", 260, 3}, LevelCase{2, 1, "Time_1", 90, 2},
-                      LevelCase{2, 2, "Time_2", 170, 2}, LevelCase{2, 3, "Time_3", 250, 3}));
+                      LevelCase{1, 3, "Classic_3", 260, 3}, LevelCase{1, 4, "Classic_4", 265, 2},
+                      LevelCase{1, 30, "Classic_30", 395, 3},
+                      LevelCase{1, 60, "Classic_60", 830, 3}, LevelCase{2, 1, "Time_1", 90, 2},
+                      LevelCase{2, 2, "Time_2", 170, 2}, LevelCase{2, 3, "Time_3", 250, 3},
+                      LevelCase{2, 31, "Time_31", 415, 2}, LevelCase{2, 60, "Time_60", 915, 3}));
 
 class GameplaySoundTest : public GameplaySceneTest {};
 
