@@ -58,7 +58,12 @@ std::atomic<long long> gAllocations{0};
 namespace {
 
 constexpr int kWarmFrames = 300;
-constexpr int kCountedFrames = 600;
+// TT_ALLOC_FRAMES=N counts more frames (for a heap profiler, so that the per-frame callers
+// stand out from the scene load).
+const int kCountedFrames = [] {
+  const char* n = std::getenv("TT_ALLOC_FRAMES");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 600;
+}();
 
 void setUp() {
   engine::log::setStderrEnabled(false);

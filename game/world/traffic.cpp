@@ -77,7 +77,8 @@ void TrafficCar::FixedUpdate() {
   engine::PhysicsWorld* world = engine::PhysicsWorld::of(engine());
   obstacles.clear();
   if (world)
-    obstacles = world->overlapSphere(pos, detectionRadius, static_cast<std::uint32_t>(layermask));
+    world->overlapSphereInto(pos, detectionRadius, &obstacles,
+                             static_cast<std::uint32_t>(layermask));
 
   // 2. Speed: cruise when nothing is there; stop for anything else; ease back toward cruising
   //    for the car's own collider. The value after the last collider stands.
@@ -130,8 +131,8 @@ void TrafficManager::Awake() {
   if (engine::Device::headless()) {
     rand.seed(static_cast<std::uint64_t>(engine().random().rangeInt(0, 0x7fffffff)));
   } else {
-    rand.seed(static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    rand.seed(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   }
   if (!spawned_) {
     spawned_ = true;

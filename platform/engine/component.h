@@ -78,6 +78,10 @@ class Component {
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
 
+  // Its fields were written from outside after it woke (a scripted session's `set`): a
+  // component that keeps what they gave (a collider's shape) looks at them again.
+  virtual void fieldsChanged() {}
+
   // Adds what this component shows about its object to the object's printed JSON (a Text adds
   // "text", a Slider "value", "min" and "max"...). Used by scripted sessions.
   virtual void describe(nlohmann::json& /*objectJson*/) const {}
@@ -123,8 +127,8 @@ class Component {
   bool destroyNotified_ = false;  // OnDestroy has run
   std::uint8_t hooks_ = kAll;
   int startOrder_ = 0;
-  std::uint8_t listed_ = 0;  // the per-frame lists this component is on
-  std::uint64_t order_ = 0;  // registration number: lookups answer in this order
+  std::uint8_t listed_ = 0;             // the per-frame lists this component is on
+  std::uint64_t order_ = 0;             // registration number: lookups answer in this order
   mutable std::shared_ptr<int> alive_;  // made on first lifeToken(), dropped on destroy
 };
 

@@ -18,11 +18,14 @@ void Transform::markChanged() {
   // between two sets of the same value.
   std::uint64_t s = gNextStamp.fetch_add(1, std::memory_order_relaxed);
   stamp_ = s;
+  if (watcher_) watcher_->transformMoved(owner_);
   for (const auto& ch : owner_.children()) stampTree(*ch, s);
 }
 
 void Transform::stampTree(GameObject& obj, std::uint64_t stamp) {
-  obj.transform().stamp_ = stamp;
+  Transform& t = obj.transform();
+  t.stamp_ = stamp;
+  if (t.watcher_) t.watcher_->transformMoved(obj);
   for (const auto& ch : obj.children()) stampTree(*ch, stamp);
 }
 

@@ -25,6 +25,16 @@ class GameObject;
 // Position, rotation and scale of an object, relative to its parent (local) or to the world.
 class Transform {
  public:
+  // Told whenever a watched transform or one above it is set or changes parent: the physics
+  // world watches its colliders' objects, so that its step looks only at those that moved.
+  class Watcher {
+   public:
+    virtual void transformMoved(GameObject& obj) = 0;
+
+   protected:
+    ~Watcher() = default;
+  };
+
   explicit Transform(GameObject& owner) : owner_(owner) {}
 
   Vec3 localPosition() const { return localPosition_; }
@@ -52,6 +62,14 @@ class Transform {
   std::uint64_t changeStamp() const { return stamp_; }
   // Marks this transform and every one below it as changed.
   void markChanged();
+  // One watcher per transform, counted: each watch() is undone by one unwatch().
+  void watch(Watcher* w) {
+    watcher_ = w;
+    ++watchers_;
+  }
+  void unwatch() {
+    if (watchers_ > 0 && --watchers_ == 0) watcher_ = nullptr;
+  }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -76,6 +94,8 @@ class Transform {
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   std::uint64_t stamp_ = 0;
+  Watcher* watcher_ = nullptr;
+  std::uint32_t watchers_ = 0;
   static void stampTree(GameObject& obj, std::uint64_t stamp);
 };
 

@@ -790,6 +790,7 @@ void ScriptSession::installBuiltins() {
     } catch (const std::exception& e) {
       s.bad("set " + target + ": " + e.what());
     }
+    if (c) c->fieldsChanged();
   });
 
   addCommand("print", [](ScriptSession& s, const ScriptLine& l) {

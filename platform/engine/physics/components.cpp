@@ -146,6 +146,9 @@ void Collider::OnEnable() {
 void Collider::OnDisable() {
   if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->markDirty();
 }
+void Collider::fieldsChanged() {
+  if (rec_) rec_->world->colliderChanged(*this);
+}
 
 Collider::ShapeDesc BoxCollider::shapeDesc(Vec3 s) const {
   return {kBox, std::fabs(size.x * s.x), std::fabs(size.y * s.y), std::fabs(size.z * s.z)};

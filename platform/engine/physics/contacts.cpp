@@ -24,7 +24,7 @@ void PhysicsWorld::detectTriggers() {
   };
 
   AabbCollect& found = m.found;
-  for (auto& rp : m.colliders) {
+  for (ColliderRec* rp : m.live) {
     ColliderRec& mover = *rp;
     if (mover.place == Place::None || !mover.owner) continue;
     btVector3 mn0, mx0, mn1, mx1;

@@ -119,7 +119,9 @@ struct ColliderRec {
   std::uint64_t stamp = 0;
   bool stamped = false;
   Vec3 scale{1, 1, 1};
-  bool still = false;  // this sync found it where it was
+  bool still = false;   // this sync found it where it was
+  bool queued = false;  // in the world's list of moved colliders
+  bool listed = false;  // in this step's list of colliders to look at
   // A static collider whose object moves (traffic driven by its own script) becomes a kinematic
   // Bullet body, so that what it runs into is pushed with its real speed.
   bool moving = false;
@@ -174,7 +176,11 @@ using detail::BodyRec;
 using detail::ColliderRec;
 
 // The world's private state.
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl : public Transform::Watcher {
+  explicit Impl(PhysicsWorld& w) : owner(w) {}
+  PhysicsWorld& owner;
+  void transformMoved(GameObject& obj) override { owner.objectMoved(obj); }
+
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -187,8 +193,16 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   bool holes = false;
-  bool removing = false;  // inside the engine's round of removals
+  bool removing = false;                 // inside the engine's round of removals
   std::vector<ColliderRec*> forgetting;  // marked `forget`
+  // Colliders whose objects (or an ancestor) moved, or whose fields were changed, since the
+  // last step. Static colliders that are in neither list cost nothing per step.
+  std::vector<ColliderRec*> moved;
+  // Colliders looked at every step: parts of bodies, riders, and static colliders that move.
+  std::vector<ColliderRec*> keep;
+  // The colliders this step looks at (every one after a change of components), by slot.
+  std::vector<ColliderRec*> live;
+  bool fullNext = true;  // the next posed sync looks at every collider
   // Reused every step, so that a step in the steady state allocates nothing.
   std::vector<std::uint64_t> tested;  // trigger pairs looked at this step, sorted
   struct Touch {
@@ -201,6 +215,8 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Touch> touches;  // sorted by key
   detail::AabbCollect found;
+  detail::AabbCollect queryFound;  // overlapSphere's
+  std::vector<ColliderRec*> queryHits;
   std::vector<std::unique_ptr<ColliderRec>> graveyard;  // removed while notifying
   std::uint64_t nextId = 1;
 
@@ -237,6 +253,13 @@ struct PhysicsWorld::Impl {
     std::erase(colliders, nullptr);
     for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->slot = i;
     for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->slot = i;
+  }
+  // Drops removed colliders from the lists above (before their records are freed).
+  void dropDead() {
+    auto dead = [](const ColliderRec* r) { return r->dead; };
+    std::erase_if(moved, dead);
+    std::erase_if(keep, dead);
+    std::erase_if(live, dead);
   }
   // forgetPairs for every collider marked `forget`, in one pass over the pairs.
   void forgetMarked() {

@@ -151,6 +151,9 @@ class Collider : public Component {
   Collider();
   ~Collider() override;
 
+  // Plain fields, like the shape's in the types below. The world reads them when the collider
+  // joins or is enabled, when its object (or one above it) moves, and after fieldsChanged();
+  // set them before the collider wakes, or call fieldsChanged() after a later change.
   bool isTrigger = false;
   // Offset of the shape in the object's frame.
   Vec3 center{};
@@ -164,6 +167,7 @@ class Collider : public Component {
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  void fieldsChanged() override;
 
   // What the shape is, for rebuilding it when a field or the object's scale changes.
   struct ShapeDesc {
@@ -269,6 +273,10 @@ class PhysicsWorld : public EngineModule {
   std::vector<Collider*> overlapSphere(Vec3 center, float radius,
                                        std::uint32_t layerMask = kAllLayers,
                                        bool includeTriggers = true);
+  // The same into `out` (cleared first), which keeps its capacity: for callers that ask every
+  // step.
+  void overlapSphereInto(Vec3 center, float radius, std::vector<Collider*>* out,
+                         std::uint32_t layerMask = kAllLayers, bool includeTriggers = true);
   // The nearest collider along a ray; triggers only when asked; `ignore`'s own colliders never.
   // A ray that starts inside a collider does not hit it. Boxes, spheres and the ground are
   // hit exactly (to the millimetre at any size).
@@ -313,10 +321,13 @@ class PhysicsWorld : public EngineModule {
   void registerCollider(Collider& c);
   void registerBody(Rigidbody& rb);
   void markDirty() { dirty_ = true; }
+  // A collider's fields changed: the next step looks at it again.
+  void colliderChanged(Collider& c);
   detail::BodyRec* bodyRecord(Rigidbody& rb);
 
  private:
   struct Impl;
+  void objectMoved(GameObject& obj);
   void sync(bool poses);
   void step(float dt);
   void detectTriggers();

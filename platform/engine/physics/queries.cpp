@@ -19,16 +19,26 @@ bool passes(const ColliderRec* r, std::uint32_t layerMask, bool includeTriggers)
 
 std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
                                                    std::uint32_t layerMask, bool includeTriggers) {
-  if (dirty_ && !stepping_) sync(false);
   std::vector<Collider*> out;
-  if (!(radius >= 0) || !std::isfinite(center.x + center.y + center.z + radius)) return out;
+  overlapSphereInto(center, radius, &out, layerMask, includeTriggers);
+  return out;
+}
+
+void PhysicsWorld::overlapSphereInto(Vec3 center, float radius, std::vector<Collider*>* out,
+                                     std::uint32_t layerMask, bool includeTriggers) {
+  if (dirty_ && !stepping_) sync(false);
+  out->clear();
+  if (!(radius >= 0) || !std::isfinite(center.x + center.y + center.z + radius)) return;
   btScalar r = std::max(radius, 1e-4f);
   btSphereShape sphere(r);
   btTransform at(btQuaternion::getIdentity(), toBt(center));
-  AabbCollect found;
+  // The lists are the world's own, kept between queries so that a query allocates nothing.
+  AabbCollect& found = impl_->queryFound;
+  std::vector<ColliderRec*>& hits = impl_->queryHits;
+  found.found.clear();
+  hits.clear();
   impl_->broadphase.aabbTest(at.getOrigin() - btVector3(r, r, r),
                              at.getOrigin() + btVector3(r, r, r), found);
-  std::vector<ColliderRec*> hits;
   auto test = [&](ColliderRec* c, const btTransform& w) {
     if (passes(c, layerMask, includeTriggers) && overlaps(sphere, at, *c->shape, w, impl_->world))
       hits.push_back(c);
@@ -44,9 +54,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
   std::sort(hits.begin(), hits.end(),
             [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-  out.reserve(hits.size());
-  for (ColliderRec* c : hits) out.push_back(c->c);
-  return out;
+  for (ColliderRec* c : hits) out->push_back(c->c);
 }
 
 namespace {

@@ -107,9 +107,35 @@ void PhysicsWorld::syncTransforms() {
 void PhysicsWorld::sync(bool poses) {
   Impl& m = *impl_;
   // Components were enabled, disabled, added or removed since the last sync: every collider's
-  // place is worked out again. Otherwise static colliders whose objects did not move are skipped.
+  // place is worked out again. Otherwise only the colliders whose objects moved (or whose fields
+  // were changed) and those that move with bodies are looked at; a static collider that stayed
+  // where it was costs nothing.
   bool structural = dirty_;
   dirty_ = false;
+  bool everyCollider = structural || (poses && m.fullNext);
+  if (!poses) {
+    m.fullNext = true;  // the poses of what this sync placed are written by the next one
+  } else {
+    m.fullNext = false;
+    m.live.clear();
+    if (everyCollider) {
+      for (auto& rp : m.colliders) m.live.push_back(rp.get());
+    } else {
+      auto list = [&](ColliderRec* r) {
+        if (r->listed) return;
+        r->listed = true;
+        m.live.push_back(r);
+      };
+      for (ColliderRec* r : m.keep) list(r);
+      for (ColliderRec* r : m.moved) list(r);
+      // In the order they joined, as a pass over every collider would take them.
+      std::sort(m.live.begin(), m.live.end(),
+                [](const ColliderRec* x, const ColliderRec* y) { return x->slot < y->slot; });
+      for (ColliderRec* r : m.live) r->listed = false;
+    }
+    for (ColliderRec* r : m.moved) r->queued = false;
+    m.moved.clear();
+  }
 
   // Bodies that left (hidden or destroyed objects) go out first; their colliders follow below.
   for (auto& bp : m.bodies) {
@@ -123,15 +149,14 @@ void PhysicsWorld::sync(bool poses) {
   }
 
   // Colliders: where each belongs now.
-  for (auto& rp : m.colliders) {
-    ColliderRec& r = *rp;
+  auto settle = [&](ColliderRec& r) {
     Collider& c = *r.c;
     bool active = !c.destroyed() && c.isActiveAndEnabled();
     r.still = false;
     if (active && !structural && r.place == Place::Standalone && !r.owner &&
         r.trigger == c.isTrigger && r.sameChain() && c.shapeDesc(r.scale) == r.desc) {
       r.still = true;
-      continue;
+      return;
     }
     BodyRec* owner = nullptr;
     Collider::ShapeDesc desc;
@@ -160,7 +185,7 @@ void PhysicsWorld::sync(bool poses) {
       }
     }
     bool rebuild = active && (!r.shape || !(desc == r.desc));
-    if (want == r.place && owner == r.owner && !rebuild && r.trigger == c.isTrigger) continue;
+    if (want == r.place && owner == r.owner && !rebuild && r.trigger == c.isTrigger) return;
 
     // Leave the old place quietly: no Exit for pairs that end this way.
     if (r.place == Place::Child && r.owner) {
@@ -176,7 +201,7 @@ void PhysicsWorld::sync(bool poses) {
     r.place = Place::None;
     r.owner = nullptr;
     r.hasPrev = false;
-    if (want == Place::None) continue;
+    if (want == Place::None) return;
 
     if (rebuild) {
       if (r.shape) m.retiredShapes.push_back(std::move(r.shape));
@@ -209,6 +234,11 @@ void PhysicsWorld::sync(bool poses) {
         m.world.addCollisionObject(r.object.get(), kGroupStatic, kGroupDynamic);
       }
     }
+  };
+  if (!poses) {
+    for (auto& rp : m.colliders) settle(*rp);
+  } else {
+    for (ColliderRec* r : m.live) settle(*r);
   }
 
   // Bodies: settings, shape and pose.
@@ -350,7 +380,7 @@ void PhysicsWorld::sync(bool poses) {
 
   // Standalone colliders follow their objects.
   if (poses) {
-    for (auto& rp : m.colliders) {
+    for (ColliderRec* rp : m.live) {
       ColliderRec& r = *rp;
       if (r.place != Place::Standalone || r.still) continue;
       btTransform w = colliderWorld(*r.c, r.c->shapeOffset());
@@ -380,6 +410,10 @@ void PhysicsWorld::sync(bool poses) {
         m.world.updateSingleAabb(r.object.get());
       }
     }
+    // What the next steps look at even when nothing is reported moved.
+    m.keep.clear();
+    for (ColliderRec* r : m.live)
+      if (r->place != Place::None && (r->owner || r->moving)) m.keep.push_back(r);
   }
 }
 

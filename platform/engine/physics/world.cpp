@@ -7,7 +7,7 @@ namespace engine {
 
 using namespace detail;
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(*this)) {
   // Several contact points per step for boxes on the ground and on each other, so that a
   // resting box sits flat from the first step instead of building its contacts up one a step.
   impl_->config.setPlaneConvexMultipointIterations();
@@ -28,7 +28,10 @@ PhysicsWorld::~PhysicsWorld() {
   for (auto& c : m.colliders) {
     if (!c) continue;
     if (c->object) m.world.removeCollisionObject(c->object.get());
-    if (c->c) c->c->rec_ = nullptr;
+    if (c->c) {
+      c->c->gameObject().transform().unwatch();
+      c->c->rec_ = nullptr;
+    }
   }
   for (auto& b : m.bodies) {
     if (!b) continue;
@@ -80,8 +83,26 @@ void PhysicsWorld::registerCollider(Collider& c) {
   r->id = impl_->nextId++;
   r->slot = impl_->colliders.size();
   c.rec_ = r.get();
+  c.gameObject().transform().watch(impl_.get());
   impl_->colliders.push_back(std::move(r));
   dirty_ = true;
+}
+
+void PhysicsWorld::objectMoved(GameObject& obj) {
+  Impl& m = *impl_;
+  for (const auto& comp : obj.components()) {
+    auto* c = dynamic_cast<Collider*>(comp.get());
+    if (!c || !c->rec_ || c->rec_->world != this || c->rec_->queued) continue;
+    c->rec_->queued = true;
+    m.moved.push_back(c->rec_);
+  }
+}
+
+void PhysicsWorld::colliderChanged(Collider& c) {
+  ColliderRec* r = c.rec_;
+  if (!r || r->world != this || r->queued) return;
+  r->queued = true;
+  impl_->moved.push_back(r);
 }
 
 void PhysicsWorld::registerBody(Rigidbody& rb) {
@@ -148,7 +169,7 @@ void PhysicsWorld::step(float dt) {
       b.preVelocity = b.body->getLinearVelocity();
     }
   }
-  for (auto& rp : m.colliders) {
+  for (ColliderRec* rp : m.live) {
     ColliderRec& r = *rp;
     if (!r.moving || r.place != Place::Standalone) continue;
     btVector3 from = r.object->getInterpolationWorldTransform().getOrigin();
@@ -175,7 +196,7 @@ void PhysicsWorld::step(float dt) {
   }
 
   // Colliders that ride on bodies: where they are now.
-  for (auto& rp : m.colliders) {
+  for (ColliderRec* rp : m.live) {
     ColliderRec& r = *rp;
     if (r.place == Place::None) continue;
     // A static collider the sync found where it was is where it was last step.
@@ -204,7 +225,7 @@ void PhysicsWorld::step(float dt) {
   detectTriggers();
   detectCollisions();
 
-  for (auto& rp : m.colliders)
+  for (ColliderRec* rp : m.live)
     if (!rp->still || rp->owner) rp->prev = rp->cur;
   for (auto& bp : m.bodies) bp->jumped = false;
 
@@ -231,6 +252,7 @@ void PhysicsWorld::removalsEnd() {
 
 void PhysicsWorld::finishRemovals() {
   Impl& m = *impl_;
+  m.dropDead();
   m.compact();
   m.forgetMarked();
   // Records removed while notifying stay until the notifications end.
@@ -253,6 +275,7 @@ void PhysicsWorld::componentRemoved(Component& comp) {
     r->dead = true;
     r->c = nullptr;
     c->rec_ = nullptr;
+    c->gameObject().transform().unwatch();
     if (r->slot < m.colliders.size() && m.colliders[r->slot].get() == r) {
       m.graveyard.push_back(std::move(m.colliders[r->slot]));
       m.holes = true;

@@ -576,6 +576,40 @@ TEST_F(PhysicsTest, SphereCastFiltersLikeARaycast) {
   car->transform().setPosition({-3, 0, 20});
   steps(1);
   EXPECT_EQ(first(kAllLayers, false, nullptr), "Wall 9.000000");
+
+TEST_F(PhysicsTest, StaticCollidersFollowAMovedAncestorAndChangedFields) {
+  // The step looks only at colliders whose objects moved or whose fields were changed: a move
+  // two levels up, a scale, and a new size told with fieldsChanged() all reach the world.
+  GameObject* yard = engine_->createObject("Yard");
+  GameObject* shed = yard->createChild("Shed");
+  GameObject* post = shed->createChild("Post");
+  auto* postBox = post->addComponent<BoxCollider>();
+  GameObject* gate = box("Gate", {0, 0, 10}, {1, 1, 1});
+  steps(1);
+  auto near = [&](Vec3 at, float r) {
+    std::vector<std::string> out;
+    for (Collider* c : world_.overlapSphere(at, r)) out.push_back(c->gameObject().name());
+    return out;
+  };
+  EXPECT_THAT(near({0, 0, 0}, 0.6f), ElementsAre("Post"));
+
+  yard->transform().setPosition({20, 0, 0});
+  steps(1);
+  EXPECT_THAT(near({0, 0, 0}, 0.6f), IsEmpty());
+  EXPECT_THAT(near({20, 0, 0}, 0.6f), ElementsAre("Post"));
+
+  shed->transform().setLocalScale({4, 4, 4});
+  steps(1);
+  EXPECT_THAT(near({21.8f, 0, 0}, 0.1f), ElementsAre("Post"));
+
+  gate->getComponent<BoxCollider>()->size = {1, 1, 9};
+  gate->getComponent<BoxCollider>()->fieldsChanged();
+  postBox->isTrigger = true;
+  postBox->fieldsChanged();
+  steps(1);
+  EXPECT_THAT(near({0, 0, 14}, 0.2f), ElementsAre("Gate"));
+  EXPECT_THAT(world_.overlapSphere({20, 0, 0}, 0.6f, kAllLayers, false), IsEmpty());
+  EXPECT_THAT(near({20, 0, 0}, 0.6f), ElementsAre("Post"));
 }
 
 // --- Stepping -------------------------------------------------------------------------------
