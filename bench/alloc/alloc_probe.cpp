@@ -92,11 +92,18 @@ double headless() {
         e.frame(1.0 / 60);
       }
       long long before = gAllocations.load();
+      int framesThatAllocated = 0;
       for (int i = 0; i < kCountedFrames; ++i) {
+        long long at = gAllocations.load();
         drive(e);
         e.frame(1.0 / 60);
+        if (gAllocations.load() != at) ++framesThatAllocated;
       }
       perFrame = static_cast<double>(gAllocations.load() - before) / kCountedFrames;
+      // Events (a ride starting, a sound played, a list's first growth) allocate now and then;
+      // a per-frame allocation shows as every frame here.
+      std::printf("headless_frames_that_allocated %d\nheadless_frames_counted %d\n",
+                  framesThatAllocated, kCountedFrames);
     } else {
       std::fprintf(stderr, "headless: %s\n", err.c_str());
     }

@@ -18,14 +18,14 @@ void Transform::markChanged() {
   // between two sets of the same value.
   std::uint64_t s = gNextStamp.fetch_add(1, std::memory_order_relaxed);
   stamp_ = s;
-  if (watcher_) watcher_->transformMoved(owner_);
+  if (watcher_) tellWatchers();
   for (const auto& ch : owner_.children()) stampTree(*ch, s);
 }
 
 void Transform::stampTree(GameObject& obj, std::uint64_t stamp) {
   Transform& t = obj.transform();
   t.stamp_ = stamp;
-  if (t.watcher_) t.watcher_->transformMoved(obj);
+  if (t.watcher_) t.tellWatchers();
   for (const auto& ch : obj.children()) stampTree(*ch, stamp);
 }
 
@@ -36,21 +36,36 @@ static Vec3 safeDiv(Vec3 a, Vec3 s) {
   return {d(a.x, s.x), d(a.y, s.y), d(a.z, s.z)};
 }
 
+// The world pose is worked out up the parents as before and kept until this transform or one
+// above it changes (its stamp moves on), so asking again costs a compare.
 Vec3 Transform::position() const {
   const GameObject* p = owner_.parent();
-  return p ? p->transform().transformPoint(localPosition_) : localPosition_;
+  if (!p) return localPosition_;
+  if (positionStamp_ != stamp_) {
+    position_ = p->transform().transformPoint(localPosition_);
+    positionStamp_ = stamp_;
+  }
+  return position_;
 }
 
 Quat Transform::rotation() const {
   const GameObject* p = owner_.parent();
   if (!p) return localRotation_;
-  return (p->transform().rotation() * localRotation_).normalized();
+  if (rotationStamp_ != stamp_) {
+    rotation_ = (p->transform().rotation() * localRotation_).normalized();
+    rotationStamp_ = stamp_;
+  }
+  return rotation_;
 }
 
 Vec3 Transform::lossyScale() const {
   const GameObject* p = owner_.parent();
   if (!p) return localScale_;
-  return Vec3::scaled(p->transform().lossyScale(), localScale_);
+  if (scaleStamp_ != stamp_) {
+    lossyScale_ = Vec3::scaled(p->transform().lossyScale(), localScale_);
+    scaleStamp_ = stamp_;
+  }
+  return lossyScale_;
 }
 
 void Transform::setPosition(Vec3 p) {

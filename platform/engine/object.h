@@ -26,13 +26,17 @@ class GameObject;
 class Transform {
  public:
   // Told whenever a watched transform or one above it is set or changes parent: the physics
-  // world watches its colliders' objects, so that its step looks only at those that moved.
+  // world's colliders watch their objects, so that its step looks only at those that moved.
   class Watcher {
    public:
-    virtual void transformMoved(GameObject& obj) = 0;
+    virtual void transformMoved() = 0;
 
    protected:
     ~Watcher() = default;
+
+   private:
+    friend class Transform;
+    Watcher* nextWatcher_ = nullptr;
   };
 
   explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -62,13 +66,19 @@ class Transform {
   std::uint64_t changeStamp() const { return stamp_; }
   // Marks this transform and every one below it as changed.
   void markChanged();
-  // One watcher per transform, counted: each watch() is undone by one unwatch().
+  // Watchers are told in the reverse order they came; each is unwatched before it goes.
   void watch(Watcher* w) {
+    w->nextWatcher_ = watcher_;
     watcher_ = w;
-    ++watchers_;
   }
-  void unwatch() {
-    if (watchers_ > 0 && --watchers_ == 0) watcher_ = nullptr;
+  void unwatch(Watcher* w) {
+    for (Watcher** at = &watcher_; *at; at = &(*at)->nextWatcher_) {
+      if (*at == w) {
+        *at = w->nextWatcher_;
+        w->nextWatcher_ = nullptr;
+        return;
+      }
+    }
   }
 
   Vec3 position() const;
@@ -95,7 +105,16 @@ class Transform {
   Vec3 localScale_{1, 1, 1};
   std::uint64_t stamp_ = 0;
   Watcher* watcher_ = nullptr;
-  std::uint32_t watchers_ = 0;
+  void tellWatchers() {
+    for (Watcher* w = watcher_; w; w = w->nextWatcher_) w->transformMoved();
+  }
+  // World pose as last worked out, good while the change stamp holds (kNoStamp: not yet).
+  static constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
+  mutable std::uint64_t positionStamp_ = kNoStamp, rotationStamp_ = kNoStamp,
+                        scaleStamp_ = kNoStamp;
+  mutable Vec3 position_{};
+  mutable Quat rotation_{};
+  mutable Vec3 lossyScale_{1, 1, 1};
   static void stampTree(GameObject& obj, std::uint64_t stamp);
 };
 

@@ -94,7 +94,7 @@ struct BodyRec {
   std::size_t slot = 0;              // index in the world's list of bodies
 };
 
-struct ColliderRec {
+struct ColliderRec : public Transform::Watcher {
   PhysicsWorld* world = nullptr;
   Collider* c = nullptr;
   std::uint64_t id = 0;
@@ -126,6 +126,9 @@ struct ColliderRec {
   // Bullet body, so that what it runs into is pushed with its real speed.
   bool moving = false;
   btVector3 velocity{0, 0, 0};
+
+  // Its object or one above it moved: the next step looks at it.
+  void transformMoved() override { world->colliderChanged(*c); }
 
   bool sameChain() const { return stamped && stamp == c->gameObject().transform().changeStamp(); }
   void remember() {
@@ -176,11 +179,7 @@ using detail::BodyRec;
 using detail::ColliderRec;
 
 // The world's private state.
-struct PhysicsWorld::Impl : public Transform::Watcher {
-  explicit Impl(PhysicsWorld& w) : owner(w) {}
-  PhysicsWorld& owner;
-  void transformMoved(GameObject& obj) override { owner.objectMoved(obj); }
-
+struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;

@@ -321,13 +321,12 @@ class PhysicsWorld : public EngineModule {
   void registerCollider(Collider& c);
   void registerBody(Rigidbody& rb);
   void markDirty() { dirty_ = true; }
-  // A collider's fields changed: the next step looks at it again.
+  // A collider's fields changed or its object moved: the next step looks at it again.
   void colliderChanged(Collider& c);
   detail::BodyRec* bodyRecord(Rigidbody& rb);
 
  private:
   struct Impl;
-  void objectMoved(GameObject& obj);
   void sync(bool poses);
   void step(float dt);
   void detectTriggers();

@@ -7,7 +7,7 @@ namespace engine {
 
 using namespace detail;
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(*this)) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
   // Several contact points per step for boxes on the ground and on each other, so that a
   // resting box sits flat from the first step instead of building its contacts up one a step.
   impl_->config.setPlaneConvexMultipointIterations();
@@ -29,7 +29,7 @@ PhysicsWorld::~PhysicsWorld() {
     if (!c) continue;
     if (c->object) m.world.removeCollisionObject(c->object.get());
     if (c->c) {
-      c->c->gameObject().transform().unwatch();
+      c->c->gameObject().transform().unwatch(c.get());
       c->c->rec_ = nullptr;
     }
   }
@@ -83,19 +83,9 @@ void PhysicsWorld::registerCollider(Collider& c) {
   r->id = impl_->nextId++;
   r->slot = impl_->colliders.size();
   c.rec_ = r.get();
-  c.gameObject().transform().watch(impl_.get());
+  c.gameObject().transform().watch(r.get());
   impl_->colliders.push_back(std::move(r));
   dirty_ = true;
-}
-
-void PhysicsWorld::objectMoved(GameObject& obj) {
-  Impl& m = *impl_;
-  for (const auto& comp : obj.components()) {
-    auto* c = dynamic_cast<Collider*>(comp.get());
-    if (!c || !c->rec_ || c->rec_->world != this || c->rec_->queued) continue;
-    c->rec_->queued = true;
-    m.moved.push_back(c->rec_);
-  }
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
@@ -275,7 +265,7 @@ void PhysicsWorld::componentRemoved(Component& comp) {
     r->dead = true;
     r->c = nullptr;
     c->rec_ = nullptr;
-    c->gameObject().transform().unwatch();
+    c->gameObject().transform().unwatch(r);
     if (r->slot < m.colliders.size() && m.colliders[r->slot].get() == r) {
       m.graveyard.push_back(std::move(m.colliders[r->slot]));
       m.holes = true;
