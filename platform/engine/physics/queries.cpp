@@ -405,7 +405,8 @@ bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float m
   btVector3 lo = from, hi = from;
   lo.setMin(to);
   hi.setMax(to);
-  AabbCollect found;
+  AabbCollect& found = impl_->queryFound;
+  found.found.clear();
   impl_->broadphase.aabbTest(lo - btVector3(r, r, r), hi + btVector3(r, r, r), found);
   const BodyRec* skip = ignore ? ignore->rec_ : nullptr;
   CastResult best;

@@ -576,6 +576,7 @@ TEST_F(PhysicsTest, SphereCastFiltersLikeARaycast) {
   car->transform().setPosition({-3, 0, 20});
   steps(1);
   EXPECT_EQ(first(kAllLayers, false, nullptr), "Wall 9.000000");
+}
 
 TEST_F(PhysicsTest, StaticCollidersFollowAMovedAncestorAndChangedFields) {
   // The step looks only at colliders whose objects moved or whose fields were changed: a move
