@@ -1,9 +1,11 @@
 #include "platform/engine/scene_file.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/engine/assets.h"
@@ -89,12 +91,36 @@ std::string lineCol(const std::string& text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// Where a value sits in its file ("/objects/3/children/0/components/1"), as a chain of steps
+// kept by the builder: the text is only put together when an error names it, so building a
+// scene makes no path strings.
+struct JsonPath {
+  const JsonPath* up = nullptr;
+  const char* step = "";             // "/objects", "/children", "/components", "/object"
+  long index = -1;                   // after the step ("/children/3"), or none
+  const std::string* key = nullptr;  // after that ("/fields/speed": step "/fields")
+  std::string str() const {
+    std::string s = up ? up->str() : std::string();
+    s += step;
+    if (index >= 0) s += "/" + std::to_string(index);
+    if (key) s += "/" + *key;
+    return s;
+  }
+};
+std::string operator+(const JsonPath& p, const char* more) {
+  return p.str() + more;
+}
+std::string operator+(const JsonPath& p, const std::string& more) {
+  return p.str() + more;
+}
+
 struct PendingField {
   Component* component;
   const FieldInfo* field;
   const Json* value;
-  std::string file;
-  std::string jsonPath;
+  const std::string* file;  // the builder's own copy
+  const JsonPath* where;    // the component
+  const std::string* key;   // the field's name in the document
   GameObject* localRoot;
 };
 
@@ -103,11 +129,20 @@ class Builder : public RefResolver {
   Builder(LoadedScene& out, Engine* engine) : out_(out), engine_(engine) {}
 
   std::unique_ptr<GameObject> buildObject(const Json& entry, const std::string& file,
-                                          const std::string& jp, GameObject* localRoot,
+                                          const JsonPath& jp, GameObject* localRoot,
                                           int includeDepth);
+  // A step kept for as long as the builder (pending fields name their component by it).
+  const JsonPath* path(const JsonPath* up, const char* step, long index = -1) {
+    paths_.push_back({up, step, index, nullptr});
+    return &paths_.back();
+  }
+  // The builder's own copy of a file name, for as long as the builder.
+  const std::string* fileName(const std::string& file) { return &*files_.insert(file).first; }
   void resolveFields();
   bool loadFile(const std::string& file, Json* out, const std::string& fromFile,
                 const std::string& fromPath);
+  std::deque<JsonPath> paths_;
+  std::set<std::string> files_;
 
   // RefResolver
   GameObject* object(const std::string& ref) override;
@@ -122,17 +157,18 @@ class Builder : public RefResolver {
   void requireUnique(const std::string& ref, GameObject* g, const GameObject* stopAt);
 
  public:  // keeps parsed files alive for pending fields
-
  private:
   void error(const std::string& file, const std::string& jp, const std::string& msg) {
     out_.errors.push_back({file, jp, msg});
   }
-  void applyCommon(GameObject& obj, const Json& entry, const std::string& file,
-                   const std::string& jp);
+  void error(const std::string& file, const JsonPath& jp, const std::string& msg) {
+    out_.errors.push_back({file, jp.str(), msg});
+  }
+  void applyCommon(GameObject& obj, const Json& entry, const std::string& file, const JsonPath& jp);
   void addComponents(GameObject& obj, const Json& entry, const std::string& file,
-                     const std::string& jp, GameObject* localRoot);
-  void addChildren(GameObject& obj, const Json& entry, const std::string& file,
-                   const std::string& jp, GameObject* localRoot, int includeDepth);
+                     const JsonPath& jp, GameObject* localRoot);
+  void addChildren(GameObject& obj, const Json& entry, const std::string& file, const JsonPath& jp,
+                   GameObject* localRoot, int includeDepth);
 
   LoadedScene& out_;
   Engine* engine_;
@@ -168,49 +204,55 @@ bool Builder::loadFile(const std::string& file, Json* out, const std::string& fr
 }
 
 void Builder::applyCommon(GameObject& obj, const Json& entry, const std::string& file,
-                          const std::string& jp) {
+                          const JsonPath& jp) {
+  // One lookup per key; texts are read in place.
+  auto at = [&](const char* key) -> const Json* {
+    auto it = entry.find(key);
+    return it == entry.end() ? nullptr : &*it;
+  };
   auto vec3 = [&](const char* key, Vec3 def, bool* present) -> Vec3 {
-    *present = entry.contains(key);
-    if (!*present) return def;
+    const Json* j = at(key);
+    *present = j != nullptr;
+    if (!j) return def;
     Vec3 v = def;
     try {
-      FieldCodec<Vec3>::read(entry[key], v, *this);
+      FieldCodec<Vec3>::read(*j, v, *this);
     } catch (const FieldError& e) {
       error(file, jp + "/" + key, e.what());
     }
     return v;
   };
-  if (entry.contains("name")) {
-    if (!entry["name"].is_string() || entry["name"].get<std::string>().empty() ||
-        entry["name"].get<std::string>().find_first_of("/#") != std::string::npos) {
+  if (const Json* name = at("name")) {
+    if (!name->is_string() || name->get_ref<const std::string&>().empty() ||
+        name->get_ref<const std::string&>().find_first_of("/#") != std::string::npos) {
       error(file, jp + "/name", "expected a non-empty name without '/' or '#'");
     } else {
-      obj.setName(entry["name"].get<std::string>());
+      obj.setName(name->get_ref<const std::string&>());
     }
   }
-  if (entry.contains("tag")) {
-    if (entry["tag"].is_string()) {
-      obj.setTag(entry["tag"].get<std::string>());
+  if (const Json* tag = at("tag")) {
+    if (tag->is_string()) {
+      obj.setTag(tag->get_ref<const std::string&>());
     } else {
-      error(file, jp + "/tag", "expected a string, got " + jsonTypeName(entry["tag"]));
+      error(file, jp + "/tag", "expected a string, got " + jsonTypeName(*tag));
     }
   }
-  if (entry.contains("layer")) {
-    const Json& l = entry["layer"];
-    if (!l.is_number_integer() || l.get<std::int64_t>() < 0 || l.get<std::int64_t>() > 31) {
+  if (const Json* l = at("layer")) {
+    if (!l->is_number_integer() || l->get<std::int64_t>() < 0 || l->get<std::int64_t>() > 31) {
       error(file, jp + "/layer", "expected a layer number 0..31");
     } else {
-      obj.setLayer(static_cast<int>(l.get<std::int64_t>()));
+      obj.setLayer(static_cast<int>(l->get<std::int64_t>()));
     }
   }
   for (const char* key : {"shown", "persistent"}) {
-    if (!entry.contains(key)) continue;
-    if (!entry[key].is_boolean()) {
-      error(file, jp + "/" + key, "expected true or false, got " + jsonTypeName(entry[key]));
+    const Json* j = at(key);
+    if (!j) continue;
+    if (!j->is_boolean()) {
+      error(file, jp + "/" + key, "expected true or false, got " + jsonTypeName(*j));
       continue;
     }
-    bool v = entry[key].get<bool>();
-    if (std::string(key) == "shown") {
+    bool v = j->get<bool>();
+    if (key[0] == 's') {
       obj.setActive(v);
     } else {
       obj.setPersistent(v);
@@ -221,29 +263,41 @@ void Builder::applyCommon(GameObject& obj, const Json& entry, const std::string&
   if (has) obj.transform().setLocalPosition(p);
   Vec3 e = vec3("euler", {}, &has);
   if (has) obj.transform().setLocalEulerAngles(e);
-  Vec3 s = vec3("scale", obj.transform().localScale(), &has);
-  if (has) obj.transform().setLocalScale(s);
+  Vec3 sc = vec3("scale", obj.transform().localScale(), &has);
+  if (has) obj.transform().setLocalScale(sc);
 }
 
 void Builder::addComponents(GameObject& obj, const Json& entry, const std::string& file,
-                            const std::string& jp, GameObject* localRoot) {
-  if (!entry.contains("components")) return;
-  const Json& list = entry["components"];
+                            const JsonPath& jp, GameObject* localRoot) {
+  auto found = entry.find("components");
+  if (found == entry.end()) return;
+  const Json& list = *found;
   if (!list.is_array()) {
     error(file, jp + "/components", "expected a list of components");
     return;
   }
+  const std::string* fileKept = nullptr;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Json& c = list[i];
-    std::string cp = jp + "/components/" + std::to_string(i);
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+    const JsonPath& cp = *path(&jp, "/components", static_cast<long>(i));
+    auto typeAt = c.is_object() ? c.find("type") : c.end();
+    if (!c.is_object() || typeAt == c.end() || !typeAt->is_string()) {
       error(file, cp, "expected {\"type\": NAME, \"fields\": {...}}");
       continue;
     }
-    for (auto it = c.begin(); it != c.end(); ++it)
-      if (it.key() != "type" && it.key() != "fields" && it.key() != "enabled")
-        error(file, cp + "/" + it.key(), "unknown key (expected type, enabled, fields)");
-    std::string type = c["type"].get<std::string>();
+    const Json* enabledAt = nullptr;
+    const Json* fieldsAt = nullptr;
+    for (auto it = c.begin(); it != c.end(); ++it) {
+      const std::string& k = it.key();
+      if (k == "fields") {
+        fieldsAt = &*it;
+      } else if (k == "enabled") {
+        enabledAt = &*it;
+      } else if (k != "type") {
+        error(file, cp + "/" + k, "unknown key (expected type, enabled, fields)");
+      }
+    }
+    const std::string& type = typeAt->get_ref<const std::string&>();
     const TypeInfo* info = Registry::global().find(type);
     if (!info || !info->create) {
       error(file, cp + "/type", "unknown component type \"" + type + "\"");
@@ -251,52 +305,53 @@ void Builder::addComponents(GameObject& obj, const Json& entry, const std::strin
     }
 
     Component* comp = obj.addComponentRaw(info->create());
-    if (c.contains("enabled")) {
-      if (c["enabled"].is_boolean()) {
-        comp->setEnabled(c["enabled"].get<bool>());
+    if (enabledAt) {
+      if (enabledAt->is_boolean()) {
+        comp->setEnabled(enabledAt->get<bool>());
       } else {
         error(file, cp + "/enabled", "expected true or false");
       }
     }
-    if (!c.contains("fields")) continue;
-    const Json& fields = c["fields"];
+    if (!fieldsAt) continue;
+    const Json& fields = *fieldsAt;
     if (!fields.is_object()) {
       error(file, cp + "/fields", "expected an object of field values");
       continue;
     }
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       const FieldInfo* f = info->field(it.key());
-      std::string fp = cp + "/fields/" + it.key();
       if (!f) {
-        error(file, fp, "unknown field of " + type);
+        error(file, cp + "/fields/" + it.key(), "unknown field of " + type);
         continue;
       }
       if (f->isStatic) {
-        error(file, fp, "static field cannot be set from a scene file");
+        error(file, cp + "/fields/" + it.key(), "static field cannot be set from a scene file");
         continue;
       }
-      pending_.push_back({comp, f, &it.value(), file, fp, localRoot});
+      if (!fileKept) fileKept = fileName(file);
+      pending_.push_back({comp, f, &it.value(), fileKept, &cp, &it.key(), localRoot});
     }
   }
 }
 
 void Builder::addChildren(GameObject& obj, const Json& entry, const std::string& file,
-                          const std::string& jp, GameObject* localRoot, int includeDepth) {
-  if (!entry.contains("children")) return;
-  const Json& list = entry["children"];
+                          const JsonPath& jp, GameObject* localRoot, int includeDepth) {
+  auto found = entry.find("children");
+  if (found == entry.end()) return;
+  const Json& list = *found;
   if (!list.is_array()) {
     error(file, jp + "/children", "expected a list of objects");
     return;
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
-    auto child =
-        buildObject(list[i], file, jp + "/children/" + std::to_string(i), localRoot, includeDepth);
+    auto child = buildObject(list[i], file, *path(&jp, "/children", static_cast<long>(i)),
+                             localRoot, includeDepth);
     if (child) obj.adoptChild(std::move(child), false);
   }
 }
 
 std::unique_ptr<GameObject> Builder::buildObject(const Json& entry, const std::string& file,
-                                                 const std::string& jp, GameObject* localRoot,
+                                                 const JsonPath& jp, GameObject* localRoot,
                                                  int includeDepth) {
   if (!entry.is_object()) {
     error(file, jp, "expected an object, got " + jsonTypeName(entry));
@@ -348,6 +403,7 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& entry, const std::s
     }
     includeStack_.push_back(inc);
     const Json& root = (*doc)["object"];
+    const JsonPath& rootPath = *path(nullptr, "/object");
     // The included root is its own local root for "./" references inside that file.
     obj = std::make_unique<GameObject>("Object");
     GameObject* incRoot = obj.get();
@@ -356,9 +412,9 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& entry, const std::s
         if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
           error(inc, "/object/" + it.key(), "unknown key");
       if (root.contains("include")) error(inc, "/object/include", "a root cannot include");
-      applyCommon(*obj, root, inc, "/object");
-      addComponents(*obj, root, inc, "/object", incRoot);
-      addChildren(*obj, root, inc, "/object", incRoot, includeDepth + 1);
+      applyCommon(*obj, root, inc, rootPath);
+      addComponents(*obj, root, inc, rootPath, incRoot);
+      addChildren(*obj, root, inc, rootPath, incRoot, includeDepth + 1);
     } else {
       error(inc, "/object", "expected an object");
     }
@@ -454,9 +510,9 @@ void Builder::resolveFields() {
     try {
       p.field->read(p.component, *p.value, *this);
     } catch (const FieldError& e) {
-      error(p.file, p.jsonPath, e.what());
+      error(*p.file, *p.where + ("/fields/" + *p.key), e.what());
     } catch (const std::exception& e) {  // a codec that slipped: still an error, not a crash
-      error(p.file, p.jsonPath, e.what());
+      error(*p.file, *p.where + ("/fields/" + *p.key), e.what());
     }
   }
   currentLocalRoot_ = nullptr;
@@ -526,8 +582,10 @@ class CheckedJsonBuilder {
       const Json* c = stack_[i];
       bool last = i + 1 == stack_.size();
       if (c->is_array()) {
-        if (!last) p += "/" + std::to_string(c->size() - 1);
-        else if (!atKey) p += "/" + std::to_string(c->size());
+        if (!last)
+          p += "/" + std::to_string(c->size() - 1);
+        else if (!atKey)
+          p += "/" + std::to_string(c->size());
       } else if (!last || atKey || !keys_[i].empty()) {
         p += "/" + keys_[i];
       }
@@ -578,8 +636,7 @@ class CheckedJsonBuilder {
 
 }  // namespace
 
-bool parseJsonText(const std::string& text, Json* out, std::string* error,
-                   std::string* errorPath) {
+bool parseJsonText(const std::string& text, Json* out, std::string* error, std::string* errorPath) {
   Json doc;
   CheckedJsonBuilder b(&doc);
   bool ok = false;
@@ -605,8 +662,7 @@ bool parseJsonText(const std::string& text, Json* out, std::string* error,
   return false;
 }
 
-bool parseJsonFile(const std::string& path, Json* out, std::string* error,
-                   std::string* errorPath) {
+bool parseJsonFile(const std::string& path, Json* out, std::string* error, std::string* errorPath) {
   if (errorPath) errorPath->clear();
   std::error_code ec;
   fs::file_status st = fs::status(path, ec);
@@ -635,8 +691,7 @@ bool parseJsonFile(const std::string& path, Json* out, std::string* error,
   }
   if (text.size() > kMaxContentFileBytes) {
     if (error)
-      *error = "\"" + path + "\" is larger than " + std::to_string(kMaxContentFileBytes) +
-               " bytes";
+      *error = "\"" + path + "\" is larger than " + std::to_string(kMaxContentFileBytes) + " bytes";
     return false;
   }
   return parseJsonText(text, out, error, errorPath);
@@ -664,12 +719,13 @@ LoadedScene buildSceneFile(const std::string& path, Engine* engine) {
       out.errors.push_back({path, "/objects", "expected a list of objects"});
     } else {
       for (std::size_t i = 0; i < list.size(); ++i) {
-        auto obj = b.buildObject(list[i], path, "/objects/" + std::to_string(i), nullptr, 0);
+        auto obj = b.buildObject(list[i], path, *b.path(nullptr, "/objects", static_cast<long>(i)),
+                                 nullptr, 0);
         if (obj) out.roots.push_back(std::move(obj));
       }
     }
   } else {
-    auto obj = b.buildObject((*doc)["object"], path, "/object", nullptr, 0);
+    auto obj = b.buildObject((*doc)["object"], path, *b.path(nullptr, "/object"), nullptr, 0);
     if (obj) out.roots.push_back(std::move(obj));
   }
   b.docs.push_back(std::move(doc));
@@ -741,7 +797,8 @@ std::vector<SceneError> validateContent(const std::string& dir) {
         files.push_back(it->path());
       }
     }
-    if (walkEc) errors.push_back({named(folder), "", "cannot read the folder (" + walkEc.message() + ")"});
+    if (walkEc)
+      errors.push_back({named(folder), "", "cannot read the folder (" + walkEc.message() + ")"});
   }
   std::sort(files.begin(), files.end());
   std::string savedRoot = contentRoot();
