@@ -1,7 +1,9 @@
 // One frame of game logic plus physics for the shipped gameplay scene, headless: every
 // component's per-frame and per-step work, the tweens and delays, and the physics steps, while
-// the player drives down the road. The counter "of_16.7ms" gives the frame as a fraction of a
-// 60 fps frame budget.
+// the autopilot plays the first level: it drives the planned route on the road graph to the
+// rides' start and end points, as a player would. Only the frame is timed (the autopilot's own
+// planning is not); the counter "metres" is how far the vehicle went, "of_16.7ms" the frame as a
+// fraction of a 60 fps frame budget.
 //   build/release/bench/tt_bench --benchmark_filter=GameplayLogic
 #include <benchmark/benchmark.h>
 
@@ -11,16 +13,20 @@
 #include <memory>
 #include <string>
 
+#include "game/autopilot/autopilot.h"
 #include "game/core/scenes.h"
+#include "platform/base/log.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
-#include "platform/base/log.h"
 #include "platform/engine/physics/physics.h"
 #include "platform/engine/prefs.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace {
+
+// 60 s of play after the loading cover and the tutorial: the route to the first rides.
+constexpr int kFrames = 3600;
 
 void BM_GameplayLogicFrame(benchmark::State& state) {
   engine::log::setStderrEnabled(false);
@@ -38,24 +44,34 @@ void BM_GameplayLogicFrame(benchmark::State& state) {
     if (!engine.loadSceneNow(scenes::kGameplay, &err)) {
       state.SkipWithError(err.c_str());
     } else {
-      // Past the loading cover and the tutorial, then hold the throttle.
-      for (int i = 0; i < 150; ++i) engine.frame(1.0 / 60);
-      auto* car = engine.findObjectOfType<vehicle::VehicleController>();
       const double dt = 1.0 / 60;
-      auto start = std::chrono::steady_clock::now();
-      for (auto _ : state) {
-        if (car) car->setInputs(0.6f, 0.1f, 0);
+      autopilot::Autopilot pilot(engine);
+      // Past the loading cover and the tutorial, with the autopilot at the wheel.
+      for (int i = 0; i < 150; ++i) {
+        pilot.step(dt);
         engine.frame(dt);
       }
-      std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-      double perFrame =
-          spent.count() / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+      double metresBefore = pilot.report().distance;
+      double spent = 0;
+      for (auto _ : state) {
+        pilot.step(dt);
+        auto start = std::chrono::steady_clock::now();
+        engine.frame(dt);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        spent += took.count();
+      }
+      double perFrame = spent / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
       state.counters["of_16.7ms"] = perFrame / 0.0167;
+      state.counters["metres"] = pilot.report().distance - metresBefore;
     }
   }
   engine::PreferenceStore::use(nullptr);
 }
-BENCHMARK(BM_GameplayLogicFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_GameplayLogicFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(kFrames);
 
 }  // namespace
 

@@ -3,17 +3,19 @@
 // queries a step, as traffic does), 300 static buildings and 20 trigger volumes. Measured
 // through the engine (a frame of exactly one step: FixedUpdate, our sync, Bullet, triggers,
 // collisions, notifications) beside bare Bullet stepping the same world in the same run: the
-// same shapes, the same raycast vehicle, the same kinematic moves and sphere contact tests,
-// with the triggers left to Bullet's own pair cache.
+// same shapes, the same raycast vehicle, the same kinematic moves and the same sphere queries
+// answered the same way (broadphase candidates, then exact sphere tests: see sphereMeets), with
+// the triggers left to Bullet's own pair cache. Arg 0 runs both sides without the queries.
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "platform/engine/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -122,14 +124,55 @@ BENCHMARK(BM_EngineStep)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // --- The same world in bare Bullet ------------------------------------------------------------
 
-struct SphereHits : public btCollisionWorld::ContactResultCallback {
-  int hits = 0;
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
-                           const btCollisionObjectWrapper*, int, int) override {
-    ++hits;
-    return 0;
+// The sphere query as the engine answers it, written against Bullet alone: the broadphase's
+// candidates in the sphere's box, then the exact sphere test against each shape (boxes,
+// spheres and the ground solved directly, compounds by their children, other convex shapes by
+// GJK distance), without Bullet's contact generation.
+struct Candidates : public btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
   }
 };
+
+bool sphereMeets(const btVector3& c, btScalar r, const btCollisionShape& shape,
+                 const btTransform& at) {
+  switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: {
+      btScalar rr = r + static_cast<const btSphereShape&>(shape).getRadius();
+      return (c - at.getOrigin()).length2() <= rr * rr;
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 local = at.invXform(c);
+      btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      btVector3 clamped(btClamped(local.x(), -h.x(), h.x()), btClamped(local.y(), -h.y(), h.y()),
+                        btClamped(local.z(), -h.z(), h.z()));
+      return (local - clamped).length2() <= r * r;
+    }
+    case STATIC_PLANE_PROXYTYPE: {
+      const auto& p = static_cast<const btStaticPlaneShape&>(shape);
+      btVector3 n = at.getBasis() * p.getPlaneNormal();
+      btVector3 onPlane = at * (p.getPlaneNormal() * p.getPlaneConstant());
+      return n.dot(c - n * r - onPlane) <= 0;
+    }
+    case COMPOUND_SHAPE_PROXYTYPE: {
+      const auto& comp = static_cast<const btCompoundShape&>(shape);
+      for (int i = 0; i < comp.getNumChildShapes(); ++i)
+        if (sphereMeets(c, r, *comp.getChildShape(i), at * comp.getChildTransform(i))) return true;
+      return false;
+    }
+    default:
+      if (!shape.isConvex()) return false;
+      btSphereShape sphere(r);
+      btTransform ts(btQuaternion::getIdentity(), c);
+      btGjkEpaSolver2::sResults res;
+      const auto& convex = static_cast<const btConvexShape&>(shape);
+      if (!btGjkEpaSolver2::Distance(&sphere, ts, &convex, at, at.getOrigin() - c, res))
+        return res.status == btGjkEpaSolver2::sResults::Penetrating;
+      return res.distance <= sphere.getMargin() + convex.getMargin();
+  }
+}
 
 struct BareTown {
   btDefaultCollisionConfiguration config;
@@ -149,7 +192,7 @@ struct BareTown {
   std::unique_ptr<btRigidBody> chassis;
   std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
-  btCollisionObject probe;
+  Candidates candidates;
   float angle = 0;
   long long seen = 0;
   bool query = true;
@@ -212,7 +255,6 @@ struct BareTown {
       world.addCollisionObject(zone.get());
       objects.push_back(std::move(zone));
     }
-    probe.setCollisionShape(&probeShape);
     for (int i = 0; i < kWarmupSteps; ++i) step();
   }
 
@@ -224,10 +266,12 @@ struct BareTown {
       btTransform t(btQuaternion(btVector3(0, 1, 0), a + SIMD_HALF_PI), btVector3(p.x, p.y, p.z));
       cars[static_cast<std::size_t>(i)]->setWorldTransform(t);
       if (!query) continue;
-      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), t.getOrigin()));
-      SphereHits hits;
-      world.contactTest(&probe, hits);
-      seen += hits.hits;
+      const btVector3& c = t.getOrigin();
+      const btScalar r = probeShape.getRadius();
+      candidates.found.clear();
+      broadphase.aabbTest(c - btVector3(r, r, r), c + btVector3(r, r, r), candidates);
+      for (btCollisionObject* o : candidates.found)
+        if (sphereMeets(c, r, *o->getCollisionShape(), o->getWorldTransform())) ++seen;
     }
     vehicle->applyEngineForce(700, 1);
     vehicle->applyEngineForce(700, 2);
