@@ -1,5 +1,7 @@
 // Building the shipped gameplay scene from its files beside a bare parse of the same files:
-//   SceneBuild   buildSceneFile("scenes/gameplay.json"): parse, includes, objects, fields;
+//   SceneBuild   buildSceneFile("scenes/gameplay.json"): parse, includes, objects, fields,
+//                every level file read (as --validate builds it);
+//   SceneBuildOneLevel  the same with only classic level 1's file read, as the game loads it;
 //   SceneBarePar the engine's own JSON parse of the scene file and every file it includes
 //                (each once), and nothing else: the floor a build cannot go under.
 //   build/release/bench/tt_bench --benchmark_filter=Scene
@@ -60,6 +62,23 @@ void BM_SceneBuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SceneBuildOneLevel(benchmark::State& state) {
+  engine::log::setStderrEnabled(false);
+  engine::setContentRoot(TT_BENCH_CONTENT_DIR);
+  auto onlyLevel1 = [](const std::string& inc) {
+    return inc.rfind("levels/", 0) != 0 || inc == "levels/classic_1.json";
+  };
+  for (auto _ : state) {
+    engine::LoadedScene scene = engine::buildSceneFile(kScene, nullptr, onlyLevel1);
+    if (!scene.ok()) {
+      state.SkipWithError(scene.errors.front().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(scene.roots.data());
+  }
+}
+BENCHMARK(BM_SceneBuildOneLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SceneBareParse(benchmark::State& state) {
   std::vector<std::string> files = filesOfScene();

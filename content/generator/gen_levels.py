@@ -2,6 +2,7 @@ import math, sys
 from common import *
 from models import model, PASSENGER_MODELS
 from levels import LEVELS, route_length
+from gen_world import level_landmarks
 
 OUT = sys.argv[1]
 VOICES = [("call_1", "bargain_1", "complain_1", "thanks_1"),
@@ -69,8 +70,7 @@ def ride_object(level_name, index, r, seed):
     arrows = []
     route = r["route"]
     dist_acc, k = 8.0, 0
-    # A level may space its arrows further apart on long drives: every level's objects load
-    # with the gameplay scene.
+    # A level may space its arrows further apart on long drives.
     spacing = r.get("arrowSpacing", 20.0)
     for a, b in zip(route, route[1:]):
         seg = math.dist(a, b)
@@ -130,6 +130,7 @@ def ride_object(level_name, index, r, seed):
         obj("RideDirections", children=arrows),
     ])
 
+landmarks = level_landmarks()
 for name, level in LEVELS.items():
     spawn, yaw = level["spawn"]
     rides = [ride_object(name, i, r, seed=sum(map(ord, name)) % 7 + i) for i, r in enumerate(level["rides"])]
@@ -137,6 +138,7 @@ for name, level in LEVELS.items():
                       "their poses are in world coordinates.",
            "object": obj(name.capitalize(), children=[
                obj("SpawnPoint", pos=(spawn[0], 0.6, spawn[1]), euler=(0, yaw, 0)),
-               obj("Rides", children=rides)])}
+               obj("Rides", children=rides),
+               obj("Landmarks", children=[o for o, _ in landmarks[name]])])}
     dump(f"{OUT}/{name}.json", doc)
 print("levels written")

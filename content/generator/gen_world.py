@@ -160,6 +160,26 @@ def landmark(kind, name, p, yaw):
                    comps=[comp("BoxCollider", size=[size[0] * 0.9, size[1], size[2] * 0.9])])
     return obj(name, pos=(p[0], 0, p[2]), euler=(0, yaw, 0), children=parts + [collider]), size
 
+def level_landmarks():
+    """{level name: [(landmark object, size)]}: the building at each ride's drop-off, 18 m
+    off the road on the drop-off's right, facing the road."""
+    out = {}
+    for lname, level in LEVELS.items():
+        seen, objs = set(), []
+        for i, r in enumerate(level["rides"]):
+            kind = LANDMARK_FOR[r["dest"]]
+            drop = (r["drop"][0], 0, r["drop"][1])
+            yaw = r["drop_yaw"]
+            p = add(drop, mul(right(yaw), 18.0))
+            key = (round(p[0]), round(p[2]))
+            if key in seen:
+                continue
+            seen.add(key)
+            objs.append(landmark(kind, f"{kind}_{i + 1}", p, (yaw + 90) % 360))
+        out[lname] = objs
+    return out
+
+
 def on_layer(o, layer):
     # puts a generated object and everything below it on `layer`
     o["layer"] = layer
@@ -181,21 +201,11 @@ def world():
         x, _, z = y["position"]
         occupied.append((x, z, 26))
     occupied.append((town.RAIL_X, 0, 0))  # (the railway is kept clear below)
-    seen = set()
-    for lname, level in LEVELS.items():
-        for i, r in enumerate(level["rides"]):
-            kind = LANDMARK_FOR[r["dest"]]
-            drop = (r["drop"][0], 0, r["drop"][1])
-            yaw = r["drop_yaw"]
-            depth = 18.0
-            p = add(drop, mul(right(yaw), depth))
-            key = (round(p[0]), round(p[2]))
-            if key in seen:
-                continue
-            seen.add(key)
-            o, size = landmark(kind, f"{kind}_{lname}_{i + 1}", p, (yaw + 90) % 360)
-            landmarks.append(o)
-            occupied.append((p[0], p[2], max(size[0], size[2]) / 2 + 3))
+    # Each level's destinations stand in its own file (gen_levels.py); the houses and trees
+    # keep clear of every level's.
+    for lname, objs in level_landmarks().items():
+        for o, size in objs:
+            occupied.append((o["position"][0], o["position"][2], max(size[0], size[2]) / 2 + 3))
     buildings, trees = [], []
     walls = ["Wall_Ochre", "Wall_Rose", "Wall_White", "Wall_Blue", "Wall_Green"]
     roofs = ["Roof_Terracotta", "Roof_Grey"]
@@ -264,7 +274,6 @@ def world():
         obj("Roads", children=road_surface),
         obj("RoadMarkings", children=road_marks),
         obj("Pavements", children=road_pavements),
-        obj("Landmarks", children=landmarks),
         obj("Buildings", children=buildings),
         obj("Trees", children=trees),
         # Small props on the culled layer, switched by the regions at the edge of the town.

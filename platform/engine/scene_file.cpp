@@ -126,7 +126,8 @@ struct PendingField {
 
 class Builder : public RefResolver {
  public:
-  Builder(LoadedScene& out, Engine* engine) : out_(out), engine_(engine) {}
+  Builder(LoadedScene& out, Engine* engine, const IncludeFilter& filter)
+      : out_(out), engine_(engine), filter_(filter) {}
 
   std::unique_ptr<GameObject> buildObject(const Json& entry, const std::string& file,
                                           const JsonPath& jp, GameObject* localRoot,
@@ -177,6 +178,10 @@ class Builder : public RefResolver {
   GameObject* currentLocalRoot_ = nullptr;
   int built_ = 0;
   std::map<std::string, const Json*> includeCache_;
+  const IncludeFilter& filter_;
+  // Objects whose include the filter left out: references into them resolve to null.
+  std::vector<const GameObject*> leftOut_;
+  bool leadsIntoLeftOut(const std::string& ref) const;
 };
 
 const std::vector<std::string> kObjectKeys = {"name",       "tag",      "layer",  "shown",
@@ -386,6 +391,16 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& entry, const std::s
       error(file, jp + "/include", "include cycle: " + chain + inc);
       return nullptr;
     }
+    if (filter_ && !filter_(inc)) {
+      obj = std::make_unique<GameObject>("Object");
+      leftOut_.push_back(obj.get());
+      if (!entry.contains("name")) error(file, jp, "object needs a \"name\"");
+      if (!localRoot) localRoot = obj.get();
+      applyCommon(*obj, entry, file, jp);
+      addComponents(*obj, entry, file, jp, localRoot);
+      addChildren(*obj, entry, file, jp, localRoot, includeDepth);
+      return obj;
+    }
     // A prefab placed many times is read and parsed once.
     const Json* doc = nullptr;
     if (auto cached = includeCache_.find(inc); cached != includeCache_.end()) {
@@ -446,7 +461,48 @@ void Builder::requireUnique(const std::string& ref, GameObject* g, const GameObj
   }
 }
 
+// Whether an absolute path that found nothing passes through (or ends on) an object whose
+// include was left out: the deepest object it reaches is one of them.
+bool Builder::leadsIntoLeftOut(const std::string& ref) const {
+  if (leftOut_.empty() || ref.empty() || ref[0] != '/') return false;
+  std::string_view rest(ref);
+  rest.remove_prefix(1);
+  auto slash = rest.find('/');
+  std::string_view first = rest.substr(0, slash);
+  for (auto& r : out_.roots) {
+    if (r->name() != first) continue;
+    const GameObject* at = r.get();
+    std::string_view tail = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
+    while (!tail.empty()) {
+      if (std::find(leftOut_.begin(), leftOut_.end(), at) != leftOut_.end()) return true;
+      auto s = tail.find('/');
+      std::string_view name = tail.substr(0, s);
+      const GameObject* next = nullptr;
+      for (const auto& c : at->children())
+        if (c->name() == name) {
+          next = c.get();
+          break;
+        }
+      if (!next) return false;
+      at = next;
+      tail = s == std::string_view::npos ? "" : tail.substr(s + 1);
+    }
+    return false;
+  }
+  return false;
+}
+
 GameObject* Builder::object(const std::string& ref) {
+  if (!leftOut_.empty() && ref.rfind("./", 0) != 0 && ref != ".") {
+    try {
+      GameObject* g = findObject(ref);
+      requireUnique(ref, g, nullptr);
+      return g;
+    } catch (const FieldError&) {
+      if (leadsIntoLeftOut(ref)) return nullptr;
+      throw;
+    }
+  }
   GameObject* g = findObject(ref);
   const bool local = ref == "." || ref.rfind("./", 0) == 0;
   requireUnique(ref, g, local ? currentLocalRoot_ : nullptr);
@@ -481,6 +537,7 @@ Component* Builder::component(const std::string& ref, const std::string& wantTyp
                               bool (*check)(Component*)) {
   auto hash = ref.find('#');
   GameObject* obj = object(ref.substr(0, hash));
+  if (!obj) return nullptr;  // inside a file the include filter left out
   if (hash == std::string::npos) {
     Component* c = componentForRef(*obj, ref, nullptr, wantType, check);
     int same = 0;
@@ -697,9 +754,9 @@ bool parseJsonFile(const std::string& path, Json* out, std::string* error, std::
   return parseJsonText(text, out, error, errorPath);
 }
 
-LoadedScene buildSceneFile(const std::string& path, Engine* engine) {
+LoadedScene buildSceneFile(const std::string& path, Engine* engine, const IncludeFilter& filter) {
   LoadedScene out;
-  Builder b(out, engine);
+  Builder b(out, engine, filter);
   auto doc = std::make_unique<Json>();
   std::string err, errPath;
   if (!parseJsonFile(resolvePath(path), doc.get(), &err, &errPath)) {
@@ -734,8 +791,8 @@ LoadedScene buildSceneFile(const std::string& path, Engine* engine) {
 }
 
 bool instantiateSceneFile(const std::string& path, Engine& engine,
-                          std::vector<SceneError>* errors) {
-  LoadedScene s = buildSceneFile(path, &engine);
+                          std::vector<SceneError>* errors, const IncludeFilter& filter) {
+  LoadedScene s = buildSceneFile(path, &engine, filter);
   if (!s.ok()) {
     if (errors) *errors = std::move(s.errors);
     return false;

@@ -17,6 +17,7 @@
 // name the file, the JSON path and what was expected.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,14 +61,22 @@ struct LoadedScene {
   bool ok() const { return errors.empty(); }
 };
 
+// Which included files a build reads: given an include's path as written ("levels/time_4.json"),
+// false leaves that file out. The object that includes it is still built from its own keys
+// (name, pose, shown, components, children) but holds nothing of the file, and a reference
+// that leads into it resolves to nothing (null) instead of failing. Empty: every include.
+using IncludeFilter = std::function<bool(const std::string& include)>;
+
 // Builds (detached) every object of a scene, prefab or level file. `path` is relative to the
 // content root or absolute. `engine` (optional) lets references reach persistent objects that
 // already live there.
-LoadedScene buildSceneFile(const std::string& path, Engine* engine);
+LoadedScene buildSceneFile(const std::string& path, Engine* engine,
+                           const IncludeFilter& filter = {});
 
 // Builds the file and adopts it into the engine (wakes it) — all or nothing. Returns false and
 // fills `errors` when anything is wrong.
-bool instantiateSceneFile(const std::string& path, Engine& engine, std::vector<SceneError>* errors);
+bool instantiateSceneFile(const std::string& path, Engine& engine, std::vector<SceneError>* errors,
+                          const IncludeFilter& filter = {});
 
 // Builds a prefab file and places its root under `parent` (nullptr: scene root), awake.
 GameObject* instantiatePrefab(const std::string& path, Engine& engine, GameObject* parent,

@@ -76,8 +76,18 @@ TEST_P(GameplaySceneTest, LevelBuildsWithEveryRideReady) {
   EXPECT_EQ(lm->CurrentLevelText->text, "LVL: " + std::to_string(c.level));
   EXPECT_EQ(lm->LevelTargetText->text, "TARGET: 0/" + std::to_string(c.target));
   EXPECT_EQ(lm->Levels.size(), 60u);
-  for (const auto& level : engine_->find("/Levels")->children())
-    EXPECT_EQ(level->activeSelf(), level->name() == c.root) << level->name();
+  // Only the chosen level's file was read: every other level is an empty placeholder, and
+  // its entries in the tables are null.
+  for (const auto& level : engine_->find("/Levels")->children()) {
+    const bool chosen = level->name() == c.root;
+    EXPECT_EQ(level->activeSelf(), chosen) << level->name();
+    EXPECT_EQ(level->children().empty(), !chosen) << level->name();
+  }
+  for (std::size_t i = 0; i < lm->Levels.size(); ++i) {
+    const bool chosen = static_cast<int>(i) + 1 == c.level;
+    EXPECT_EQ(lm->LevelsSpawnPoints[i] != nullptr, chosen) << "level " << i + 1;
+    EXPECT_EQ(lm->LevelsRidesParent[i] != nullptr, chosen) << "level " << i + 1;
+  }
   EXPECT_FALSE(lm->InLoadingPanel->activeSelf());
   EXPECT_FALSE(lm->PausePanel->activeSelf());
   EXPECT_TRUE(lm->TutorialInfoPanel->activeSelf());

@@ -67,22 +67,39 @@ TEST_F(TownSceneTest, ShippedRoadGraphIsOneNetworkBigEnoughForTheLevels) {
 }
 
 // Every level's spawn, pick-up and drop-off points are on a road of the graph (or just beside
-// it, where the pick-up zone reaches onto the verge), whichever level the scene shows.
+// it, where the pick-up zone reaches onto the verge). The scene is built with every level in it
+// (as the validator builds it; in play only the chosen level is read).
+void collect(engine::GameObject& o, std::vector<engine::GameObject*>* out) {
+  out->push_back(&o);
+  for (const auto& c : o.children()) collect(*c, out);
+}
+
 TEST_F(TownSceneTest, RidePointsLieOnTheRoads) {
-  load();
+  engine::LoadedScene scene = engine::buildSceneFile(scenes::fileFor(scenes::kGameplay), nullptr);
+  ASSERT_TRUE(scene.ok()) << scene.errors.front().text();
   const roads::RoadGraph& g = graph();
-  for (RideStartPoint* p : engine_->findObjectsOfType<RideStartPoint>(true)) {
-    Vec3 at = p->transform().position();
-    EXPECT_TRUE(g.onRoad(at, 1.0f)) << p->gameObject().path() << " at " << at.x << ", " << at.z;
+  std::vector<engine::GameObject*> all;
+  for (auto& r : scene.roots) collect(*r, &all);
+  int starts = 0, ends = 0;
+  const LevelManager* lm = nullptr;
+  for (engine::GameObject* o : all) {
+    Vec3 at = o->transform().position();
+    if (o->getComponent<RideStartPoint>()) {
+      ++starts;
+      EXPECT_TRUE(g.onRoad(at, 1.0f)) << o->path() << " at " << at.x << ", " << at.z;
+    }
+    if (o->getComponent<RideEndPoint>()) {
+      ++ends;
+      EXPECT_TRUE(g.onRoad(at, 1.0f)) << o->path() << " at " << at.x << ", " << at.z;
+    }
+    if (auto* m = o->getComponent<LevelManager>()) lm = m;
   }
-  for (RideEndPoint* p : engine_->findObjectsOfType<RideEndPoint>(true)) {
-    Vec3 at = p->transform().position();
-    EXPECT_TRUE(g.onRoad(at, 1.0f)) << p->gameObject().path() << " at " << at.x << ", " << at.z;
-  }
-  ASSERT_NE(LevelManager::instance, nullptr);
-  std::vector<engine::GameObject*> spawns = LevelManager::instance->ClassicLevelsSpawnPoints;
-  for (auto* s : LevelManager::instance->TimeLevelsSpawnPoints) spawns.push_back(s);
-  EXPECT_GE(spawns.size(), 6u);
+  EXPECT_GE(starts, 240);  // 120 levels of two or three rides
+  EXPECT_EQ(starts, ends);
+  ASSERT_NE(lm, nullptr);
+  std::vector<engine::GameObject*> spawns = lm->ClassicLevelsSpawnPoints;
+  for (auto* s : lm->TimeLevelsSpawnPoints) spawns.push_back(s);
+  EXPECT_EQ(spawns.size(), 120u);
   for (auto* spawn : spawns) {
     ASSERT_NE(spawn, nullptr);
     Vec3 at = spawn->transform().position();

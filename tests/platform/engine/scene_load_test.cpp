@@ -225,6 +225,60 @@ TEST_F(SceneLoadTest, LevelFilesMayIncludePrefabsInTurn) {
   EXPECT_EQ(probeAt("/Levels/Level1/Ride2")->target, engine_->find("/Levels/Level1/Ride2/End"));
 }
 
+// A filter that leaves a level file out: its placeholder keeps the site's own keys, the file's
+// objects are not built, and references into it are null; the same references into a file
+// that was read reach their objects, and a missing object elsewhere is still an error.
+TEST_F(SceneLoadTest, AnIncludeFilterLeavesFilesOutAndTheirReferencesNull) {
+  const char* level = R"({"object": {"name": "L", "position": [9, 9, 9],
+    "children": [{"name": "Spawn"}, {"name": "Rides", "children": [{"name": "R1",
+      "components": [{"type": "SceneProbe"}]}]}]}})";
+  content.write("levels/a.json", level);
+  content.write("levels/b.json", level);
+  content.write("scenes/3.json", R"({"objects": [
+    {"name": "Levels", "children": [
+      {"include": "levels/a.json", "name": "A", "shown": false, "position": [1, 2, 3]},
+      {"include": "levels/b.json", "name": "B"}]},
+    {"name": "Manager", "components": [{"type": "SceneProbe", "fields": {
+      "targets": ["/Levels/A/Spawn", "/Levels/B/Spawn", "/Levels/A"],
+      "target": "/Levels/A/Rides/R1", "peer": "/Levels/A/Rides/R1#SceneProbe"}}]},
+    {"name": "Other", "components": [{"type": "SceneProbe", "fields": {
+      "target": "/Levels/B/Rides/R1", "peer": "/Levels/B/Rides/R1#SceneProbe"}}]}]})");
+  auto notA = [](const std::string& inc) { return inc != "levels/a.json"; };
+  std::vector<engine::SceneError> errors;
+  ASSERT_TRUE(engine::instantiateSceneFile("scenes/3.json", *engine_, &errors, notA))
+      << errors.front().text();
+  GameObject* a = engine_->find("/Levels/A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->children().empty());
+  EXPECT_FALSE(a->activeSelf());
+  EXPECT_EQ(a->transform().localPosition(), Vec3(1, 2, 3));
+  GameObject* b = engine_->find("/Levels/B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->transform().localPosition(), Vec3(9, 9, 9));
+  SceneProbe* manager = probeAt("/Manager");
+  EXPECT_THAT(manager->targets, ElementsAre(nullptr, engine_->find("/Levels/B/Spawn"), a));
+  EXPECT_EQ(manager->target, nullptr);
+  EXPECT_EQ(manager->peer, nullptr);
+  SceneProbe* other = probeAt("/Other");
+  EXPECT_EQ(other->target, engine_->find("/Levels/B/Rides/R1"));
+  EXPECT_EQ(other->peer, probeAt("/Levels/B/Rides/R1"));
+
+  // Without the filter the same scene reads both files.
+  engine::LoadedScene whole = engine::buildSceneFile("scenes/3.json", nullptr);
+  ASSERT_TRUE(whole.ok()) << whole.errors.front().text();
+  EXPECT_EQ(whole.roots[0]->children()[0]->children().size(), 2u);
+
+  // A path that is wrong outside a left-out file is refused as before; so is one that runs on
+  // past a placeholder's name into a wrong parent.
+  content.write("scenes/3.json", R"({"objects": [
+    {"name": "Levels", "children": [{"include": "levels/a.json", "name": "A"}]},
+    {"name": "M", "components": [{"type": "SceneProbe", "fields": {"target": "/Levels/Z/Spawn"}}]}]})");
+  errors.clear();
+  EXPECT_FALSE(engine::instantiateSceneFile("scenes/3.json", *engine_, &errors, notA));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0].message, ::testing::HasSubstr("/Levels/Z/Spawn"));
+}
+
 TEST_F(SceneLoadTest, BindingsRunTheirOperationsInOrderWithTheirArguments) {
   content.write("scenes/1.json", R"({"objects": [
     {"name": "Panel", "components": [{"type": "SceneProbe"}]},
