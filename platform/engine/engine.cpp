@@ -153,9 +153,9 @@ void Engine::listHooks(Component& c) {
     if (!(want & kHookBits[i])) continue;
     std::vector<Component*>& list = hookLists_[i];
     // Kept in registration order (components usually arrive last).
-    auto at = std::upper_bound(list.begin(), list.end(), &c, [](const Component* a, const Component* b) {
-      return a->order_ < b->order_;
-    });
+    auto at = std::upper_bound(
+        list.begin(), list.end(), &c,
+        [](const Component* a, const Component* b) { return a->order_ < b->order_; });
     list.insert(at, &c);
     c.listed_ = static_cast<std::uint8_t>(c.listed_ | kHookBits[i]);
   }
@@ -266,8 +266,7 @@ void Engine::removeDestroyed() {
   for (EngineModule* m : modules_) m->removalsEnd();
   for (Component* c : dying) index_.noteDestroyed(*c);
   index_.prune();
-  for (auto& list : hookLists_)
-    std::erase_if(list, [](Component* c) { return c->destroyed_; });
+  for (auto& list : hookLists_) std::erase_if(list, [](Component* c) { return c->destroyed_; });
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   std::erase_if(invocations_, [](const Invocation& i) { return i.cancelled; });
@@ -304,12 +303,23 @@ void Engine::removeDestroyed() {
       for (EngineModule* m : modules_) m->objectRemoved(*s);
       for (auto& ch : s->children_) sub.push_back(ch.get());
     }
-    if (o->parent_) {
-      o->parent_->releaseChild(o).reset();
+    if (o->parent_) o->parent_->releaseChild(o).reset();
+  }
+  // Destroyed roots leave the list in one pass (the others keep their order), so removing many
+  // costs one walk of the roots, not one each.
+  std::vector<std::unique_ptr<GameObject>> gone;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (roots_[i]->destroyed_) {
+      gone.push_back(std::move(roots_[i]));
     } else {
-      detachRoot(o).reset();
+      if (kept != i) roots_[kept] = std::move(roots_[i]);
+      ++kept;
     }
   }
+  roots_.resize(kept);
+  // Freed last first, as the walk above found them.
+  while (!gone.empty()) gone.pop_back();
   pendingDestroyObjects_.clear();
 }
 
@@ -452,10 +462,9 @@ void Engine::runPendingStarts() {
   // Those waiting now start by their start order; Start may enable further components, which
   // join this pass after them.
   if (pendingStart_.size() > 1)
-    std::stable_sort(pendingStart_.begin(), pendingStart_.end(),
-                     [](const Component* a, const Component* b) {
-                       return a->startOrder_ < b->startOrder_;
-                     });
+    std::stable_sort(
+        pendingStart_.begin(), pendingStart_.end(),
+        [](const Component* a, const Component* b) { return a->startOrder_ < b->startOrder_; });
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
     if (c->destroyed_ || c->started_) continue;
@@ -471,7 +480,7 @@ void Engine::runPendingStarts() {
 }
 
 void Engine::forEachComponent(std::uint8_t hook, void (Component::*fn)()) {
-  std::vector<Component*>& list = hookLists_[hook == Component::kFixed ? 0
+  std::vector<Component*>& list = hookLists_[hook == Component::kFixed    ? 0
                                              : hook == Component::kUpdate ? 1
                                                                           : 2];
   // Components that join meanwhile wait for the next pass.
