@@ -43,6 +43,16 @@ bool sphereBox(const btVector3& centre, btScalar r, const btBoxShape& box, const
   return (local - clamped).length2() <= r * r;
 }
 
+bool sphereRoundBox(const btVector3& centre, btScalar r, const btBoxShape& box,
+                    const btTransform& tb) {
+  btVector3 local = tb.invXform(centre);
+  btVector3 h = box.getHalfExtentsWithoutMargin();
+  btVector3 clamped(btClamped(local.x(), -h.x(), h.x()), btClamped(local.y(), -h.y(), h.y()),
+                    btClamped(local.z(), -h.z(), h.z()));
+  btScalar reach = r + box.getMargin();
+  return (local - clamped).length2() <= reach * reach;
+}
+
 bool boxBox(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
             const btTransform& tb) {
   btVector3 ha = a.getHalfExtentsWithMargin(), hb = b.getHalfExtentsWithMargin();
@@ -100,6 +110,11 @@ bool overlaps(const btCollisionShape& a, const btTransform& ta, const btCollisio
       return (c - closestOnSegment(c, p, q)).length2() <= rr * rr;
     }
   }
+  // Boxes come before spheres in Bullet's order of shape types. The box is its core grown by
+  // its margin (round-edged), as GJK sees it.
+  if (ka == BOX_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE)
+    return sphereRoundBox(tb.getOrigin(), static_cast<const btSphereShape&>(b).getRadius(),
+                          static_cast<const btBoxShape&>(a), ta);
   if (ka == BOX_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
     return boxBox(static_cast<const btBoxShape&>(a), ta, static_cast<const btBoxShape&>(b), tb);
   if (kb == STATIC_PLANE_PROXYTYPE && a.isConvex())

@@ -578,6 +578,30 @@ TEST_F(PhysicsTest, SphereCastFiltersLikeARaycast) {
   EXPECT_EQ(first(kAllLayers, false, nullptr), "Wall 9.000000");
 }
 
+TEST_F(PhysicsTest, SphereQueriesMeetABoxByItsFacesAndRoundedCorners) {
+  // A 1 m box keeps a 4 cm margin: its faces are flat at 0.5 m and its corners are rounded
+  // with that margin, so a sphere just short of the sharp corner misses it.
+  box("Crate", {0, 0, 0}, {1, 1, 1});
+  const float core = 0.46f, margin = 0.04f, r = 0.1f;
+  const float diag = 1.0f / std::sqrt(3.0f);
+  struct Probe {
+    const char* what;
+    Vec3 at;
+    bool meets;
+  };
+  const Probe probes[] = {
+      {"touching a face", {0.5f + r - 1e-3f, 0, 0}, true},
+      {"clear of a face", {0.5f + r + 1e-3f, 0, 0}, false},
+      {"touching the rounded corner",
+       Vec3{core, core, core} + Vec3{1, 1, 1} * ((margin + r - 1e-3f) * diag), true},
+      {"inside the sharp corner only",
+       Vec3{core, core, core} + Vec3{1, 1, 1} * ((margin + r + 1e-3f) * diag), false},
+      {"centre inside", {0.2f, -0.3f, 0.1f}, true},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(world_.overlapSphere(p.at, r).size(), p.meets ? 1u : 0u) << p.what;
+}
+
 TEST_F(PhysicsTest, StaticCollidersFollowAMovedAncestorAndChangedFields) {
   // The step looks only at colliders whose objects moved or whose fields were changed: a move
   // two levels up, a scale, and a new size told with fieldsChanged() all reach the world.
