@@ -33,6 +33,21 @@ void PhysicsWorld::detectTriggers() {
     mn0.setMin(mn1);
     mx0.setMax(mx1);
     found.found.clear();
+    // A part that is not a trigger only pairs with triggers: when no trigger's box in the
+    // broadphase meets its sweep, the broadphase would find nothing for it (the same test the
+    // broadphase makes on its leaves), so it is not asked. Many triggers: it is asked anyway.
+    if (!mover.trigger && m.triggers.size() <= kTriggerPrecheck) {
+      const btDbvtVolume sweep = btDbvtVolume::FromMM(mn0, mx0);
+      bool near = false;
+      for (const ColliderRec* t : m.triggers) {
+        auto* proxy = static_cast<const btDbvtProxy*>(t->object->getBroadphaseHandle());
+        if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, sweep)) {
+          near = true;
+          break;
+        }
+      }
+      if (!near) continue;
+    }
     m.broadphase.aabbTest(mn0, mx0, found);
 
     auto consider = [&](ColliderRec& other) {

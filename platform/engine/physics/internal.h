@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -51,6 +52,8 @@ constexpr float kTouchDistance = 0.01f;
 // swept along the jump.
 constexpr float kJumpDistance = 10.0f;
 constexpr int kMaxTriggerSamples = 64;
+// Up to this many triggers, a moving body part checks their boxes before asking the broadphase.
+constexpr std::size_t kTriggerPrecheck = 64;
 
 enum ShapeKind { kBox = 1, kSphere = 2, kCapsule = 3, kMesh = 4, kGround = 5 };
 
@@ -119,9 +122,10 @@ struct ColliderRec : public Transform::Watcher {
   std::uint64_t stamp = 0;
   bool stamped = false;
   Vec3 scale{1, 1, 1};
-  bool still = false;   // this sync found it where it was
-  bool queued = false;  // in the world's list of moved colliders
-  bool listed = false;  // in this step's list of colliders to look at
+  bool still = false;          // this sync found it where it was
+  bool queued = false;         // in the world's list of moved colliders
+  bool listed = false;         // in this step's list of colliders to look at
+  bool listedTrigger = false;  // in the world's list of trigger volumes
   // A static collider whose object moves (traffic driven by its own script) becomes a kinematic
   // Bullet body, so that what it runs into is pushed with its real speed.
   bool moving = false;
@@ -202,6 +206,18 @@ struct PhysicsWorld::Impl {
   // The colliders this step looks at (every one after a change of components), by slot.
   std::vector<ColliderRec*> live;
   bool fullNext = true;  // the next posed sync looks at every collider
+  // Trigger volumes in the world (always standalone objects), in no particular order: a moving
+  // part of a body that is not a trigger only pairs with these.
+  std::vector<ColliderRec*> triggers;
+  void listTrigger(ColliderRec* r, bool on) {
+    if (r->listedTrigger == on) return;
+    r->listedTrigger = on;
+    if (on) {
+      triggers.push_back(r);
+    } else {
+      std::erase(triggers, r);
+    }
+  }
   // Reused every step, so that a step in the steady state allocates nothing.
   std::vector<std::uint64_t> tested;  // trigger pairs looked at this step, sorted
   struct Touch {
@@ -259,6 +275,7 @@ struct PhysicsWorld::Impl {
     std::erase_if(moved, dead);
     std::erase_if(keep, dead);
     std::erase_if(live, dead);
+    std::erase_if(triggers, dead);
   }
   // forgetPairs for every collider marked `forget`, in one pass over the pairs.
   void forgetMarked() {

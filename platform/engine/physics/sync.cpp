@@ -198,6 +198,7 @@ void PhysicsWorld::sync(bool poses) {
       if (r.owner) std::erase(r.owner->riders, &r);
     }
     m.forgetPairs(&r);
+    m.listTrigger(&r, false);
     r.place = Place::None;
     r.owner = nullptr;
     r.hasPrev = false;
@@ -230,6 +231,7 @@ void PhysicsWorld::sync(bool poses) {
       r.object->forceActivationState(ISLAND_SLEEPING);
       if (r.trigger) {
         m.world.addCollisionObject(r.object.get(), kGroupTrigger, 0);
+        m.listTrigger(&r, true);
       } else {
         m.world.addCollisionObject(r.object.get(), kGroupStatic, kGroupDynamic);
       }

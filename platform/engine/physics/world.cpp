@@ -291,6 +291,7 @@ void PhysicsWorld::componentRemoved(Component& comp) {
     for (ColliderRec* cr : b->riders) {
       if (cr->object) m.world.removeCollisionObject(cr->object.get());
       cr->object.reset();
+      m.listTrigger(cr, false);
       m.markForget(cr);
       cr->place = Place::None;
       cr->owner = nullptr;
