@@ -1,6 +1,7 @@
 // Heap allocations per steady frame, counted by a global operator new that only this program
 // replaces (so the timed benchmarks in tt_bench pay nothing for it):
-//   headless  the shipped gameplay scene, logic and physics, with the player driving;
+//   headless  the shipped gameplay scene, logic and physics, with the autopilot driving the
+//             first level's route (its own planning is not counted);
 //   window    the same frame drawn and presented by the desktop front end (needs a display:
 //             run under xvfb-run; reported as skipped otherwise);
 //   tweens    10,000 tweens that finish and are replaced all the time, per created tween.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/autopilot/autopilot.h"
 #include "game/core/scenes.h"
 #include "platform/base/log.h"
 #include "platform/engine/assets.h"
@@ -87,19 +89,23 @@ double headless() {
     scenes::install(e);
     std::string err;
     if (e.loadSceneNow(scenes::kGameplay, &err)) {
+      // The autopilot drives the first level's route, as in the gameplay bench.
+      autopilot::Autopilot pilot(e);
       for (int i = 0; i < kWarmFrames; ++i) {
-        drive(e);
+        pilot.step(1.0 / 60);
         e.frame(1.0 / 60);
       }
-      long long before = gAllocations.load();
+      long long inFrames = 0;
       int framesThatAllocated = 0;
       for (int i = 0; i < kCountedFrames; ++i) {
+        pilot.step(1.0 / 60);
         long long at = gAllocations.load();
-        drive(e);
         e.frame(1.0 / 60);
-        if (gAllocations.load() != at) ++framesThatAllocated;
+        long long made = gAllocations.load() - at;
+        inFrames += made;
+        if (made > 0) ++framesThatAllocated;
       }
-      perFrame = static_cast<double>(gAllocations.load() - before) / kCountedFrames;
+      perFrame = static_cast<double>(inFrames) / kCountedFrames;
       // Events (a ride starting, a sound played, a list's first growth) allocate now and then;
       // a per-frame allocation shows as every frame here.
       std::printf("headless_frames_that_allocated %d\nheadless_frames_counted %d\n",
