@@ -2,7 +2,8 @@ import math, sys
 from common import *
 from models import model, PASSENGER_MODELS
 from levels import LEVELS, route_length
-from gen_world import level_landmarks
+from gen_world import level_landmarks, world
+from shots import bargaining_view, solids
 
 OUT = sys.argv[1]
 VOICES = [("call_1", "bargain_1", "complain_1", "thanks_1"),
@@ -33,7 +34,7 @@ def passenger(level_root, ride_path, i, seed):
         model("Body", PASSENGER_MODELS[(seed * 3 + i) % len(PASSENGER_MODELS)], cloth),
     ])
 
-def ride_object(level_name, index, r, seed):
+def ride_object(level_name, index, r, seed, scenery):
     name = f"Ride_{index + 1}"
     path = f"Rides/{name}"
     ref = "./" + path
@@ -50,22 +51,21 @@ def ride_object(level_name, index, r, seed):
     # The vehicle pulls over to the kerb on its right; passengers wait on the pavement.
     t_start = add(pick, mul(rt(py), 2.0), (0, VEHICLE_Y, 0))
     t_end = add(drop, mul(rt(dy), 2.0), (0, VEHICLE_Y, 0))
-    start_poses, end_poses, gates = [], [], []
+    start_poses, end_poses, gates, waiting = [], [], [], []
     for i in range(n):
         off = (i - (n - 1) / 2) * 1.1
         sp = add(pick, mul(rt(py), 6.0), mul(fwd(py), off))
+        waiting.append(sp)
         start_poses.append(obj(f"Pose_{i}", pos=sp, euler=(0, (py - face) % 360, 0)))
         ep = add(drop, mul(rt(dy), 7.5), mul(fwd(dy), off * 1.3))
         end_poses.append(obj(f"Pose_{i}", pos=ep, euler=(0, (dy + face) % 360, 0)))
         gp = add(t_start, mul(rt(py), 1.2), mul(fwd(py), -0.3 - 0.55 * i), (0, -VEHICLE_Y, 0))
         gates.append(obj(f"Gate_{i}", pos=gp, euler=(0, (py - face) % 360, 0)))
-    # Bargaining view: from the front right, looking at the vehicle's door and the passengers.
-    # From ahead on the pavement side (8 m from the road's centre, clear of houses and trees),
-    # looking back at the vehicle's door and the passengers; framed for the 20 degree view.
-    # Aimed just above the ground so that the vehicle and the passengers sit in the upper half
-    # of the picture, above the fare slider.
-    look_at = add(t_start, mul(rt(py), 3.0), (0, 0.2, 0))
-    cam_pos = add(look_at, mul(fwd(py), 17.0), mul(rt(py), 3.0), (0, 5.0, 0))
+    # Bargaining view: from ahead on the pavement side (17 m ahead, 8 m from the road's centre,
+    # 5.3 m up), looking back at the vehicle and the passengers, aimed between them just above
+    # the ground so that they sit in the upper half of the picture, above the fare slider; a
+    # spot nearby when houses, landmarks or trees are in the way (shots.py).
+    cam_pos, cam_euler = bargaining_view(scenery, t_start, py, rt(py), waiting)
     # Route arrows every 20 m along the way, pointing along the road.
     arrows = []
     route = r["route"]
@@ -126,14 +126,18 @@ def ride_object(level_name, index, r, seed):
             children=[
                 obj("Marker", comps=[comp("MinimapMarker", icon="destination")]),
                 mesh("Beacon", "cylinder", "Beacon", (0, 6, 0), (2.5, 12, 2.5), shadows=False)]),
-        obj("RideCamera", pos=cam_pos, euler=look_euler(cam_pos, look_at)),
+        obj("RideCamera", pos=cam_pos, euler=cam_euler),
         obj("RideDirections", children=arrows),
     ])
 
 landmarks = level_landmarks()
+# The town's solid scenery, for the bargaining views; each level adds its own landmarks.
+TOWN = solids(world())
 for name, level in LEVELS.items():
     spawn, yaw = level["spawn"]
-    rides = [ride_object(name, i, r, seed=sum(map(ord, name)) % 7 + i) for i, r in enumerate(level["rides"])]
+    scenery = TOWN + solids(obj("Landmarks", children=[o for o, _ in landmarks[name]]))
+    rides = [ride_object(name, i, r, seed=sum(map(ord, name)) % 7 + i, scenery=scenery)
+             for i, r in enumerate(level["rides"])]
     doc = {"comment": f"Level {name}: target {level['target']}. Ride roots sit at the origin and "
                       "their poses are in world coordinates.",
            "object": obj(name.capitalize(), children=[

@@ -113,6 +113,10 @@ void ChaseCamera::follow(float dt, bool immediate) {
   }
 }
 
+void ChaseCamera::describe(nlohmann::json& j) const {
+  j["clear_share"] = share_;
+}
+
 float ChaseCamera::clearLine(engine::GameObject& target, Vec3 pivot, Vec3 want) {
   auto* physics = engine::PhysicsWorld::of(engine());
   Vec3 out = want - pivot;

@@ -59,6 +59,7 @@ class ChaseCamera : public engine::Component {
   void Awake() override;
   void Start() override;
   void LateUpdate() override;
+  void describe(nlohmann::json& j) const override;
 
  private:
   engine::GameObject* followed();

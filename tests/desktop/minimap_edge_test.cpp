@@ -84,9 +84,9 @@ TEST(MinimapZoom, TheKeyStepsOutAndWrapsTheWheelZoomsWithinTheLimits) {
   struct Row {
     float from, to;
   };
-  for (Row r : {Row{60, 120}, Row{120, 240}, Row{240, 30}, Row{30, 60}, Row{48, 60},
-                Row{59, 60}, Row{59.9f, 120} /* within 1 % of a step counts as on it */,
-                Row{200, 240}, Row{25, 30}, Row{500, 30}})
+  for (Row r : {Row{60, 120}, Row{120, 240}, Row{240, 30}, Row{30, 60}, Row{48, 60}, Row{59, 60},
+                Row{59.9f, 120} /* within 1 % of a step counts as on it */, Row{200, 240},
+                Row{25, 30}, Row{500, 30}})
     EXPECT_EQ(nextZoomStep(r.from), r.to) << r.from;
   EXPECT_FLOAT_EQ(wheelZoom(60, 1), 48);
   EXPECT_FLOAT_EQ(wheelZoom(60, -1), 75);

@@ -686,11 +686,13 @@ namespace {
 // The keys a window script can press, by the names keyName() gives them.
 std::optional<SDL_Scancode> scancodeNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, SDL_Scancode> kKeys[] = {
-      {"W", SDL_SCANCODE_W},         {"A", SDL_SCANCODE_A},           {"S", SDL_SCANCODE_S},
-      {"D", SDL_SCANCODE_D},         {"Up", SDL_SCANCODE_UP},         {"Down", SDL_SCANCODE_DOWN},
-      {"Left", SDL_SCANCODE_LEFT},   {"Right", SDL_SCANCODE_RIGHT},   {"Space", SDL_SCANCODE_SPACE},
-      {"H", SDL_SCANCODE_H},         {"Escape", SDL_SCANCODE_ESCAPE}, {"Enter", SDL_SCANCODE_RETURN},
-      {"F11", SDL_SCANCODE_F11},     {"M", SDL_SCANCODE_M}};
+      {"W", SDL_SCANCODE_W},           {"A", SDL_SCANCODE_A},
+      {"S", SDL_SCANCODE_S},           {"D", SDL_SCANCODE_D},
+      {"Up", SDL_SCANCODE_UP},         {"Down", SDL_SCANCODE_DOWN},
+      {"Left", SDL_SCANCODE_LEFT},     {"Right", SDL_SCANCODE_RIGHT},
+      {"Space", SDL_SCANCODE_SPACE},   {"H", SDL_SCANCODE_H},
+      {"Escape", SDL_SCANCODE_ESCAPE}, {"Enter", SDL_SCANCODE_RETURN},
+      {"F11", SDL_SCANCODE_F11},       {"M", SDL_SCANCODE_M}};
   for (const auto& [n, sc] : kKeys)
     if (n == name) return sc;
   return std::nullopt;
