@@ -5,7 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/desktop/ui/minimap_view.h"
+#include "platform/roads/road_graph.h"
 
 namespace desktop {
 namespace {
@@ -100,6 +103,62 @@ TEST(MinimapZoom, TheKeyStepsOutAndWrapsTheWheelZoomsWithinTheLimits) {
   EXPECT_LT(a.y + a.h, 720);
   EXPECT_GT(a.y, 720 / 2);
 }
+
+
+// The roads the minimap paints come from the road graph: every point of a road's surface is
+// covered, including the outside of a bend, and the ground beside the roads is not.
+bool insideQuad(const RoadQuad& q, Vec3 p) {
+  bool sign = false, first = true;
+  for (std::size_t i = 0; i < 4; ++i) {
+    Vec3 a = q.corners[i], b = q.corners[(i + 1) % 4];
+    float cross = (b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x);
+    if (first) sign = cross > 0;
+    if ((cross > 0) != sign && std::fabs(cross) > 1e-4f) return false;
+    first = false;
+  }
+  return true;
+}
+
+struct CoverCase {
+  const char* name;
+  Vec3 point;
+  bool painted;
+  friend void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MinimapRoads : public ::testing::TestWithParam<CoverCase> {};
+
+// An 8 m road east from (0, 0) to (100, 0), and a 6 m road north from its end that bends
+// at (100, 50) towards (60, 90).
+TEST_P(MinimapRoads, PaintsTheRoadGraphsSurfaces) {
+  std::vector<engine::SceneError> errors;
+  auto g = roads::RoadGraph::fromJson(nlohmann::json::parse(R"({"roads": {"drivesOn": "left",
+    "nodes": [{"position": [0, 0, 0]}, {"position": [100, 0, 0]}, {"position": [60, 0, 90]}],
+    "edges": [{"name": "East", "from": 0, "to": 1, "width": 8},
+              {"name": "Bend", "from": 1, "to": 2, "width": 6, "points": [[100, 0, 50]]}]}})"),
+                                      "test.json", &errors);
+  ASSERT_TRUE(g.has_value());
+  std::vector<RoadQuad> quads = roadQuads(*g);
+  EXPECT_EQ(quads.size(), 3u);  // one per straight piece
+  const CoverCase& k = GetParam();
+  bool painted = false;
+  for (const RoadQuad& q : quads) painted = painted || insideQuad(q, k.point);
+  EXPECT_EQ(painted, k.painted);
+  for (const RoadQuad& q : quads)
+    for (Vec3 c : q.corners)
+      EXPECT_LE(std::hypot(c.x - q.centre.x, c.z - q.centre.z), q.reach + 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, MinimapRoads,
+    ::testing::Values(CoverCase{"OnTheCentreLine", {50, 0, 0}, true},
+                      CoverCase{"NearTheKerb", {50, 0, -3.9f}, true},
+                      CoverCase{"BesideTheRoad", {50, 0, 4.5f}, false},
+                      CoverCase{"OutsideOfTheBend", {102.8f, 0, 51.5f}, true},
+                      CoverCase{"JunctionCorner", {103, 0, 3.5f}, true},
+                      CoverCase{"InsideTheBlock", {80, 0, 40}, false},
+                      CoverCase{"PastTheEnd", {-10, 0, 0}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace desktop

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "platform/minimap/minimap_marker.h"
+#include "platform/roads/road_graph.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace desktop {
@@ -17,13 +18,28 @@ using engine::Rect;
 using engine::Vec2;
 using engine::Vec3;
 
-namespace {
-bool mentionsRoad(const std::string& s) {
-  std::string l = s;
-  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return l.find("road") != std::string::npos;
+std::vector<RoadQuad> roadQuads(const roads::RoadGraph& graph) {
+  std::vector<RoadQuad> out;
+  for (const roads::Edge& e : graph.edges()) {
+    const float half = std::max(e.width, 0.5f) * 0.5f;
+    for (std::size_t i = 0; i + 1 < e.line.size(); ++i) {
+      Vec3 a = e.line[i], b = e.line[i + 1];
+      float dx = b.x - a.x, dz = b.z - a.z;
+      float len = std::hypot(dx, dz);
+      if (len < 1e-4f) continue;
+      Vec3 dir{dx / len, 0, dz / len};
+      Vec3 side{dir.z * half, 0, -dir.x * half};  // to the left of travel
+      a = a - dir * half;
+      b = b + dir * half;
+      RoadQuad q;
+      q.corners = {a + side, b + side, b - side, a - side};
+      q.centre = (a + b) * 0.5f;
+      q.reach = std::hypot(len * 0.5f + half, half);
+      out.push_back(q);
+    }
+  }
+  return out;
 }
-}  // namespace
 
 Vec2 mapPoint(const MapFrame& f, Vec3 world) {
   float dx = world.x - f.centre.x, dz = world.z - f.centre.z;
@@ -91,26 +107,6 @@ engine::GameObject* minimapSubject(engine::Engine& engine) {
   return player ? player : any;
 }
 
-void MinimapView::collectRoads(const engine::GameObject& obj, const Mat4& parent, bool roadAbove) {
-  // Hidden ones too: whether a road is drawn is asked each frame (regions show and hide them).
-  if (obj.destroyed()) return;
-  const engine::Transform& t = obj.transform();
-  Mat4 world = parent * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
-  bool road = roadAbove || mentionsRoad(obj.name());
-  if (auto* r = obj.getComponent<engine::MeshRenderer>()) {
-    const engine::Material* m = r->currentMaterial();
-    if (road || (m && (mentionsRoad(m->name) || mentionsRoad(m->texture)))) {
-      Road rd;
-      rd.renderer = r;
-      rd.alive = r->lifeToken();
-      rd.corners = {world.transformPoint({-0.5f, 0, -0.5f}), world.transformPoint({0.5f, 0, -0.5f}),
-                    world.transformPoint({0.5f, 0, 0.5f}), world.transformPoint({-0.5f, 0, 0.5f})};
-      roads_.push_back(rd);
-    }
-  }
-  for (const auto& ch : obj.children()) collectRoads(*ch, world, road);
-}
-
 void MinimapView::draw(engine::Engine& engine, UiRenderer& ui, const Rect& area) {
   engine::GameObject* subject = minimapSubject(engine);
   if (!subject) return;
@@ -127,24 +123,17 @@ void MinimapView::draw(engine::Engine& engine, UiRenderer& ui, const Rect& area)
   ui.rect({area.x - 4, area.y - 4, area.w + 8, area.h + 8}, {0.05f, 0.05f, 0.06f, 0.75f}, frame);
   ui.rect(area, {0.30f, 0.45f, 0.28f, 0.9f}, frame);
 
-  if (!roadsReady_ || roadsLoad_ != engine.sceneLoadCount() ||
-      roadsRoots_ != engine.roots().size()) {
-    roads_.clear();
-    Mat4 identity;
-    for (const auto& root : engine.roots()) collectRoads(*root, identity, false);
-    roadsReady_ = true;
-    roadsLoad_ = engine.sceneLoadCount();
-    roadsRoots_ = engine.roots().size();
+  // The road graph is read once (and again if the content root changes and with it the graph).
+  const roads::RoadGraph* graph = roads::RoadGraph::shipped();
+  if (graph != roadsFrom_) {
+    roads_ = graph ? roadQuads(*graph) : std::vector<RoadQuad>{};
+    roadsFrom_ = graph;
   }
   ui.clip(area);
-  float reach = radius * 1.6f;
-  for (const Road& r : roads_) {
-    if (r.alive.expired() || !r.renderer->isActiveAndEnabled()) continue;
-    // Skip roads wholly far away (any corner close enough keeps it).
-    bool near = false;
-    for (const Vec3& c : r.corners)
-      near = near || std::hypot(c.x - f.centre.x, c.z - f.centre.z) < reach + 200;
-    if (!near) continue;
+  // The map's corner is radius * sqrt(2) from its middle.
+  const float reach = radius * 1.42f;
+  for (const RoadQuad& r : roads_) {
+    if (std::hypot(r.centre.x - f.centre.x, r.centre.z - f.centre.z) > reach + r.reach) continue;
     std::array<Vec2, 4> q;
     for (int i = 0; i < 4; ++i)
       q[static_cast<std::size_t>(i)] = mapPoint(f, r.corners[static_cast<std::size_t>(i)]);

@@ -2,28 +2,26 @@
 // player's heading points up, with the player in the middle and every shown MinimapMarker
 // (markers beyond the edge sit on the edge, pointing the way to go).
 //
-// Roads are the mesh renderers whose object, one of its parents, or its material has "road" in
-// its name (any case); their footprints are drawn flat.
+// Roads come from the town's road graph (content/world/roads.json): each road's centre line is
+// drawn as a band of the road's width.
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/render/mat4.h"
 #include "platform/base/math.h"
 #include "platform/engine/ui.h"
-
-namespace engine {
-class MeshRenderer;
-}
 
 namespace engine {
 class Engine;
 class GameObject;
 }  // namespace engine
+
+namespace roads {
+class RoadGraph;
+}
 
 namespace desktop {
 
@@ -52,6 +50,16 @@ std::string distanceLabel(engine::Vec3 from, engine::Vec3 to);
 // Screen position of a world point on the map (outside `area` when it is off the map).
 engine::Vec2 mapPoint(const MapFrame& f, engine::Vec3 world);
 
+// The flat pieces the minimap paints for a road graph: one quad for each straight piece of every
+// road's centre line, as wide as the road and lengthened by half its width at both ends so that
+// bends and junctions close up. Corners go round the quad (on the ground plane).
+struct RoadQuad {
+  std::array<engine::Vec3, 4> corners;
+  engine::Vec3 centre;
+  float reach = 0;  // from the centre to the farthest corner, over the ground
+};
+std::vector<RoadQuad> roadQuads(const roads::RoadGraph& graph);
+
 // The object the minimap follows: a shown object tagged "Player" that carries a vehicle
 // controller, else any shown vehicle controller's object; nullptr when there is none.
 engine::GameObject* minimapSubject(engine::Engine& engine);
@@ -77,17 +85,8 @@ class MinimapView {
   void draw(engine::Engine& engine, UiRenderer& ui, const engine::Rect& area);
 
  private:
-  struct Road {
-    std::array<engine::Vec3, 4> corners;
-    const engine::MeshRenderer* renderer = nullptr;
-    std::weak_ptr<void> alive;  // the renderer's
-  };
-  void collectRoads(const engine::GameObject& obj, const Mat4& parent, bool roadAbove);
-  std::vector<Road> roads_;
-  // The scene load the roads were collected for: the walk of the scene runs once per load.
-  std::uint64_t roadsLoad_ = 0;
-  std::size_t roadsRoots_ = 0;
-  bool roadsReady_ = false;
+  std::vector<RoadQuad> roads_;
+  const roads::RoadGraph* roadsFrom_ = nullptr;  // the graph roads_ was made from
 };
 
 }  // namespace desktop
