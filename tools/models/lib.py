@@ -150,6 +150,24 @@ class Builder:
                             verts=verts)
         return verts
 
+    def surface(self, verts, faces, mat_of, weights_of, smooth=True):
+        """Adds a ready mesh (game coordinates): mat_of(face centre) gives each face's material,
+        weights_of(vertex) its bone weights as {bone: weight}."""
+        made = []
+        for co in verts:
+            v = self.bm.verts.new(Vector(co))
+            for bone, w in weights_of(Vector(co)).items():
+                if bone not in self.groups:
+                    self.groups.append(bone)
+                v[self.deform][self.groups.index(bone)] = w
+            made.append(v)
+        for f in faces:
+            face = self.bm.faces.new([made[i] for i in f])
+            c = sum((Vector(verts[i]) for i in f), Vector()) / len(f)
+            face.material_index = self._slot(mat_of(c))
+            face.smooth = smooth
+        return made
+
     def build(self):
         """Turns the parts into a Blender mesh object in Blender coordinates."""
         bmesh.ops.transform(self.bm, matrix=C4, verts=self.bm.verts)
@@ -165,6 +183,39 @@ class Builder:
         for g in self.groups:
             ob.vertex_groups.new(name=g)
         return ob
+
+
+def skin_surface(nodes, edges, subdiv=1):
+    """A continuous closed surface round a graph of points, by Blender's skin modifier and one
+    level of subdivision: nodes = [(position, radius)] in game coordinates, edges = [(i, j)],
+    node 0 the root. Returns (vertex positions, faces as index lists), in game coordinates."""
+    me = bpy.data.meshes.new("skin_src")
+    me.from_pydata([tuple(p) for p, _ in nodes], list(edges), [])
+    ob = bpy.data.objects.new("skin_src", me)
+    bpy.context.scene.collection.objects.link(ob)
+    mod = ob.modifiers.new("Skin", "SKIN")
+    mod.branch_smoothing = 0.3
+    layer = me.skin_vertices[0].data
+    for i, (_, r) in enumerate(nodes):
+        layer[i].radius = (r, r) if not isinstance(r, tuple) else r
+        layer[i].use_root = i == 0
+    sub = ob.modifiers.new("Subdivide", "SUBSURF")
+    sub.levels = subdiv
+    sub.render_levels = subdiv
+    ev = ob.evaluated_get(bpy.context.evaluated_depsgraph_get())
+    out = bpy.data.meshes.new_from_object(ev)
+    verts = [tuple(v.co) for v in out.vertices]
+    faces = [list(p.vertices) for p in out.polygons]
+    bpy.data.objects.remove(ob)
+    bpy.data.meshes.remove(me)
+    bpy.data.meshes.remove(out)
+    return verts, faces
+
+
+def segment_distance(p, a, b):
+    ab = b - a
+    t = 0.0 if ab.length_squared < 1e-12 else max(0.0, min(1.0, (p - a).dot(ab) / ab.length_squared))
+    return (a + ab * t - p).length
 
 
 def export(name, objects):
