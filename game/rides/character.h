@@ -19,7 +19,8 @@ class Character : public engine::Component {
   static constexpr const char* kTypeName = "Character";
 
   Ride* ride = nullptr;
-  // Bool parameters "isWaving", "isWalking", "isSitting", "isPaying".
+  // Bool parameters "isWaving", "isWalking", "isSitting", "isPaying", and "isBoarding" for the
+  // step from the door onto the seat (a low, bowed step that keeps the head under the canopy).
   engine::Animator* animator = nullptr;
   // Notices the vehicle nearby (a trigger).
   engine::SphereCollider* SphereCollider = nullptr;

@@ -156,6 +156,9 @@ void RideManager::OfferPrice() {
     if (!gate || !seat) continue;  // ruled out by canBoard above
     engine::GameObject& obj = c->gameObject();
     const float walk = static_cast<float>(i + 2);
+    // The passenger bows low for the step up as it reaches the door (the bow fades in over the
+    // animator's cross-fade), so that its head passes under the canopy's edge.
+    engine::tw::delayedCall(*c, walk - 0.3f, [c] { c->setAnim("isBoarding", true); });
     engine::tw::sequence(obj)
         .append(engine::tw::move(obj, gate->transform().position(), walk))
         .join(engine::tw::rotate(obj, gate->transform().rotation(), walk).onComplete([this] {
@@ -192,6 +195,7 @@ void RideManager::MakeCharacterSit() {
   Character* c = CurrentRide->Characters[static_cast<std::size_t>(a)];
   c->setAnim("isSitting", true);
   c->setAnim("isWalking", false);
+  c->setAnim("isBoarding", false);
   a += 1;
 }
 
@@ -205,6 +209,7 @@ void RideManager::StartRide() {
   for (std::size_t i = 0; i < passengers.size(); ++i) {
     Character* c = passengers[i];
     c->setAnim("isSitting", true);
+    c->setAnim("isBoarding", false);
     if (vehicle) c->gameObject().setParent(vehicle, true);
     if (engine::GameObject* seat = at(PassengerSittingPositions, i)) {
       engine::tw::move(c->gameObject(), seat->transform().position(), 0.5f);

@@ -1,6 +1,7 @@
-// Passengers seated in the shipped tuk-tuk: after boarding, every passenger's posed head (from
-// its figure's skeleton in the sitting clip) is inside the vehicle, below the canopy's underside
-// and above the bench; the driver's hands follow the steering onto the wheel.
+// Passengers boarding the shipped tuk-tuk: all along the step from the door onto the seat, and
+// seated afterwards, every passenger's posed head (from its figure's skeleton, clips and
+// cross-fades as drawn) stays below the canopy's underside; seated, it is inside the vehicle
+// and the hips are on the bench.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,24 +66,85 @@ class SeatedPassengerTest : public testing_support::EngineTest,
       *hi = {std::max(hi->x, w.x), std::max(hi->y, w.y), std::max(hi->z, w.z)};
     }
   }
+  // The top of a figure's head: its posed head joint plus the model's height above the head
+  // joint at rest (hat included).
+  static float headTop(const engine::MeshRenderer& body) {
+    const engine::Model* m = engine::findModel(body.model);
+    EXPECT_NE(m, nullptr) << body.model;
+    Vec3 head;
+    if (!m || !engine::jointWorldPosition(body, "head", &head)) {
+      ADD_FAILURE() << body.model << " has no head joint";
+      return 1e9f;
+    }
+    float restHead = engine::nodeTransforms(*m, engine::restPose(*m))[static_cast<std::size_t>(
+                                                                       m->node("head"))]
+                         .translation()
+                         .y;
+    return head.y + (m->boundsMax.y - restHead);
+  }
+  // Loads the level, drives into the largest ride's start and offers the fare.
+  Ride* offerLargestRide() {
+    PreferenceStore::SetInt("Mode", 1);
+    PreferenceStore::SetInt("CurrentLevel", GetParam().level);
+    std::string error;
+    EXPECT_TRUE(engine_->loadSceneNow(scenes::kGameplay, &error)) << error;
+    runFor(2.5);
+    std::vector<Ride*> rides = engine_->findObjectsOfType<Ride>();
+    if (rides.empty()) return nullptr;
+    Ride* ride = *std::max_element(rides.begin(), rides.end(), [](Ride* a, Ride* b) {
+      return a->Characters.size() < b->Characters.size();
+    });
+    ride->PassengerCollider->CheckForSpeed = true;
+    runFor(2.0);
+    EXPECT_EQ(RideManager::instance->CurrentRide, ride);
+    RideManager::instance->OfferPrice();
+    return ride;
+  }
   engine::PhysicsWorld world{*engine_};
 };
 
+// Frame by frame from the moment a passenger leaves the door (it becomes the vehicle's child)
+// until it sits with the sitting clip fully faded in.
+TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopyAllAlongTheStepOntoTheSeat) {
+  Ride* ride = offerLargestRide();
+  ASSERT_NE(ride, nullptr);
+  auto* canopy = engine_->find("/Player/TukTuk/Body/Canopy")->getComponent<engine::MeshRenderer>();
+  ASSERT_NE(canopy, nullptr);
+  engine::GameObject* vehicle = engine_->find("/Player/TukTuk");
+  const std::size_t n = ride->Characters.size();
+  std::vector<int> samples(n, 0);
+  std::vector<float> highest(n, -1e9f);
+  const double dt = 1.0 / 120.0;
+  for (double t = 0; t < static_cast<double>(n) + 3.5; t += dt) {
+    runFor(dt, dt);
+    Vec3 roofLo, roofHi;
+    worldBox(*canopy, &roofLo, &roofHi);
+    for (std::size_t i = 0; i < n; ++i) {
+      Character* c = ride->Characters[i];
+      auto* a = c->gameObject().getComponent<engine::Animator>();
+      ASSERT_NE(a, nullptr);
+      bool seated = a->playingClip() == "sit" && a->fadeWeight() >= 1;
+      if (c->gameObject().parent() != vehicle || seated) continue;
+      auto* body = c->gameObject().getComponentInChildren<engine::MeshRenderer>();
+      ASSERT_NE(body, nullptr);
+      float top = headTop(*body);
+      samples[i] += 1;
+      highest[i] = std::max(highest[i], top - roofLo.y);
+      ASSERT_LT(top, roofLo.y) << c->gameObject().path() << " at " << t << " s: head top " << top
+                               << ", canopy underside " << roofLo.y << ", clip "
+                               << a->playingClip() << " faded in " << a->fadeWeight();
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    // The 0.25 s step and the 0.25 s fade into the sitting clip, at 120 frames a second.
+    EXPECT_GE(samples[i], 50) << "passenger " << i << " was not seen stepping in";
+    EXPECT_LT(highest[i], -0.02f) << "passenger " << i << " comes closest to the canopy";
+  }
+}
+
 TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopyInsideTheVehicle) {
-  PreferenceStore::SetInt("Mode", 1);
-  PreferenceStore::SetInt("CurrentLevel", GetParam().level);
-  std::string error;
-  ASSERT_TRUE(engine_->loadSceneNow(scenes::kGameplay, &error)) << error;
-  runFor(2.5);
-  std::vector<Ride*> rides = engine_->findObjectsOfType<Ride>();
-  ASSERT_FALSE(rides.empty());
-  Ride* ride = *std::max_element(rides.begin(), rides.end(), [](Ride* a, Ride* b) {
-    return a->Characters.size() < b->Characters.size();
-  });
-  ride->PassengerCollider->CheckForSpeed = true;
-  runFor(2.0);
-  ASSERT_EQ(RideManager::instance->CurrentRide, ride);
-  RideManager::instance->OfferPrice();
+  Ride* ride = offerLargestRide();
+  ASSERT_NE(ride, nullptr);
   runFor(static_cast<double>(ride->Characters.size()) + 3.5);
 
   auto* canopy = engine_->find("/Player/TukTuk/Body/Canopy")->getComponent<engine::MeshRenderer>();
@@ -102,15 +164,10 @@ TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopyInsideTheVehicle) {
     ASSERT_NE(body, nullptr);
     const engine::Model* m = engine::findModel(body->model);
     ASSERT_NE(m, nullptr);
-    // The head joint, and the top of the head (the figure's height above its head joint).
     Vec3 head;
     ASSERT_TRUE(engine::jointWorldPosition(*body, "head", &head));
-    float restHead = engine::nodeTransforms(*m, engine::restPose(*m))[static_cast<std::size_t>(
-                                                                       m->node("head"))]
-                         .translation()
-                         .y;
-    float headTop = head.y + (m->boundsMax.y - restHead);
-    EXPECT_LT(headTop, roofLo.y) << "head top " << headTop << ", canopy underside " << roofLo.y;
+    float top = headTop(*body);
+    EXPECT_LT(top, roofLo.y) << "head top " << top << ", canopy underside " << roofLo.y;
     Vec3 hips;
     ASSERT_TRUE(engine::jointWorldPosition(*body, "hips", &hips));
     EXPECT_GT(hips.y, bodyLo.y + 0.5f) << "seated on the bench, not on the road";
