@@ -50,6 +50,8 @@ def bone_segment(n):
 
 
 SEGMENTS = {n: bone_segment(n) for n, _, _ in JOINTS}
+# The chest ends at the collar: the neck above it bends with the neck and head.
+SEGMENTS["chest"] = (SK.rest["chest"], Vector((0, 1.40, 0)))
 
 
 def side_of(n):
@@ -58,7 +60,7 @@ def side_of(n):
 
 # How thick the body is round each bone: distances to a bone are measured in these, so the side
 # of the chest belongs to the chest and not to the arm hanging beside it.
-THICKNESS = {"hips": 0.15, "spine": 0.135, "chest": 0.16, "neck": 0.06, "head": 0.11,
+THICKNESS = {"hips": 0.15, "spine": 0.135, "chest": 0.16, "neck": 0.11, "head": 0.11,
              "upper_arm": 0.05, "forearm": 0.04, "hand": 0.04, "thigh": 0.085, "shin": 0.055,
              "foot": 0.045}
 

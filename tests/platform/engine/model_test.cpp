@@ -5,10 +5,13 @@
 #include <ostream>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -198,13 +201,103 @@ TEST_P(SkinnedModelTest, HasItsClipsAndABindPoseThatMatchesTheRestPose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Model, SkinnedModelTest,
-    ::testing::Values(ClipSet{"passenger_a", {"idle", "wave", "walk", "sit", "pay"}},
-                      ClipSet{"passenger_b", {"idle", "wave", "walk", "sit", "pay"}},
-                      ClipSet{"passenger_c", {"idle", "wave", "walk", "sit", "pay"}},
-                      ClipSet{"passenger_d", {"idle", "wave", "walk", "sit", "pay"}},
-                      ClipSet{"passenger_e", {"idle", "wave", "walk", "sit", "pay"}},
+    ::testing::Values(ClipSet{"passenger_a", {"idle", "wave", "walk", "sit", "pay", "board"}},
+                      ClipSet{"passenger_b", {"idle", "wave", "walk", "sit", "pay", "board"}},
+                      ClipSet{"passenger_c", {"idle", "wave", "walk", "sit", "pay", "board"}},
+                      ClipSet{"passenger_d", {"idle", "wave", "walk", "sit", "pay", "board"}},
+                      ClipSet{"passenger_e", {"idle", "wave", "walk", "sit", "pay", "board"}},
                       ClipSet{"driver", {"sit", "drive_center", "drive_left", "drive_right"}}),
     [](const auto& info) { return info.param.model; });
+
+// The figures are one continuous body each, weighted smoothly: a single surface runs from the
+// neck to both hands and both feet, and round each joint the skin is shared by the bones on
+// either side (a figure of rigid parts has neither).
+struct BodyFixture {
+  Model m;
+  std::vector<Vec3> rest;  // joint positions at rest, by node
+  explicit BodyFixture(const std::string& name) : m(load(name)) {
+    for (const auto& t : engine::nodeTransforms(m, engine::restPose(m))) rest.push_back(t.translation());
+  }
+  Vec3 at(const char* node) const { return rest[static_cast<std::size_t>(m.node(node))]; }
+  static Vec3 pos(const engine::ModelVertex& v) { return {v.px, v.py, v.pz}; }
+  // How much of vertex v follows the named node.
+  float weight(const engine::ModelVertex& v, const char* node) const {
+    float w = 0;
+    for (int k = 0; k < 4; ++k) {
+      auto j = static_cast<std::size_t>(v.joints[k]);
+      if (j < m.joints.size() && m.nodes[static_cast<std::size_t>(m.joints[j])].name == node)
+        w += v.weights[k];
+    }
+    return w;
+  }
+};
+
+class SmoothBodyTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SmoothBodyTest, OneSurfaceFromNeckToHandsAndFeetBlendedAtTheJoints) {
+  BodyFixture f(GetParam());
+  const auto& vs = f.m.vertices;
+  // Connected pieces: joined by triangles and by vertices at the same place (seams of
+  // materials and normals split vertices).
+  std::vector<std::size_t> parent(vs.size());
+  for (std::size_t i = 0; i < vs.size(); ++i) parent[i] = i;
+  std::function<std::size_t(std::size_t)> root = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  auto join = [&](std::size_t a, std::size_t b) { parent[root(a)] = root(b); };
+  for (std::size_t i = 0; i + 2 < f.m.indices.size(); i += 3) {
+    join(f.m.indices[i], f.m.indices[i + 1]);
+    join(f.m.indices[i], f.m.indices[i + 2]);
+  }
+  std::map<std::tuple<long, long, long>, std::size_t> seen;
+  for (std::size_t i = 0; i < vs.size(); ++i) {
+    auto key = std::make_tuple(std::lround(vs[i].px * 1e4), std::lround(vs[i].py * 1e4),
+                               std::lround(vs[i].pz * 1e4));
+    auto [it, fresh] = seen.emplace(key, i);
+    if (!fresh) join(i, it->second);
+  }
+  // The vertex nearest a joint among those that follow it at least in part.
+  auto nearest = [&](const char* joint) {
+    Vec3 p = f.at(joint);
+    std::size_t best = vs.size();
+    float d = 1e9f;
+    for (std::size_t i = 0; i < vs.size(); ++i)
+      if (f.weight(vs[i], joint) >= 0.3f && (BodyFixture::pos(vs[i]) - p).length() < d) {
+        best = i;
+        d = (BodyFixture::pos(vs[i]) - p).length();
+      }
+    return best;
+  };
+  ASSERT_LT(nearest("hips"), vs.size());
+  const std::size_t body = root(nearest("hips"));
+  for (const char* end : {"neck", "hand_l", "hand_r", "foot_l", "foot_r"}) {
+    ASSERT_LT(nearest(end), vs.size()) << "nothing follows " << end;
+    EXPECT_EQ(root(nearest(end)), body) << end << " is not on the body's surface";
+  }
+
+  // Round each joint, vertices shared by the two bones that meet there.
+  struct Joint {
+    const char* child;
+    const char* parentBone;
+  };
+  for (Joint j : {Joint{"forearm_l", "upper_arm_l"}, Joint{"forearm_r", "upper_arm_r"},
+                  Joint{"shin_l", "thigh_l"}, Joint{"shin_r", "thigh_r"},
+                  Joint{"upper_arm_l", "chest"}, Joint{"thigh_r", "hips"}, Joint{"neck", "chest"}}) {
+    int shared = 0;
+    for (const auto& v : vs) {
+      if ((BodyFixture::pos(v) - f.at(j.child)).length() > 0.12f) continue;
+      float a = f.weight(v, j.child), b = f.weight(v, j.parentBone);
+      if (a >= 0.15f && b >= 0.15f && a + b > 0.9f) ++shared;
+    }
+    EXPECT_GE(shared, 4) << "at " << j.child;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, SmoothBodyTest,
+                         ::testing::Values("passenger_a", "passenger_b", "passenger_c",
+                                           "passenger_d", "passenger_e", "driver"),
+                         [](const auto& info) { return info.param; });
 
 TEST(ModelPoseTest, ClipsMoveTheBonesTheWayTheirNamesSay) {
   Model m = load("passenger_a");
