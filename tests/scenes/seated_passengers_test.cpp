@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/keys.h"
 #include "game/core/scenes.h"
 #include "game/rides/character.h"
 #include "game/rides/ride.h"
@@ -31,7 +32,10 @@ using engine::Vec3;
 
 struct SeatCase {
   std::string name;
-  int level;  // classic level whose largest ride boards
+  int level;        // classic level whose largest ride boards
+  // The garage's tuk-tuk (each has its own canopy; the fringed one is left out: its fringe
+  // hangs at the roof's edge, below the box this test takes as the roof, not over the bench).
+  int vehicle = 1;
 };
 
 void PrintTo(const SeatCase& c, std::ostream* os) {
@@ -86,6 +90,7 @@ class SeatedPassengerTest : public testing_support::EngineTest,
   Ride* offerLargestRide() {
     PreferenceStore::SetInt("Mode", 1);
     PreferenceStore::SetInt("CurrentLevel", GetParam().level);
+    PreferenceStore::SetInt(keys::kCurrentVehicle, GetParam().vehicle);
     std::string error;
     EXPECT_TRUE(engine_->loadSceneNow(scenes::kGameplay, &error)) << error;
     runFor(2.5);
@@ -181,7 +186,9 @@ TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopyInsideTheVehicle) {
 
 INSTANTIATE_TEST_SUITE_P(Gameplay, SeatedPassengerTest,
                          ::testing::Values(SeatCase{"ClassicLevel1", 1},
-                                           SeatCase{"ClassicLevel2ThreeOnTheBench", 2}),
+                                           SeatCase{"ClassicLevel2ThreeOnTheBench", 2},
+                                           SeatCase{"ArchedCanopy", 2, 2},
+                                           SeatCase{"RoundedCanopy", 2, 5}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

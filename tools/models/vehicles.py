@@ -147,7 +147,10 @@ def canopy(b, look):
         b.box((0, y, z1), (w + 0.02, 0.05, 0.05), edge)
         b.box((0, y, z0), (w + 0.02, 0.05, 0.05), edge)
     if kind == "rounded":
-        b.cyl((0, y + 0.02, zc), (w, depth, 0.45), cloth, euler=(90, 0, 0), segments=14)
+        dome = b.cyl((0, y + 0.02, zc), (w, depth, 0.45), cloth, euler=(90, 0, 0), segments=14)
+        # Only the upper half: the lower one would hang into the cab over the passengers' heads.
+        for v in dome:
+            v.co.y = max(v.co.y, y - 0.04)
         b.box((0, y - 0.06, zc), (w, 0.06, depth), cloth)
         b.box((0, y - 0.02, z1 + 0.01), (w * 0.95, 0.05, 0.04), edge)
     # the rim round the roof
