@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/audio/wav.h"
@@ -108,6 +110,44 @@ TEST(Wav, ShippedClipsLoad) {
     EXPECT_TRUE(loadWav(path, &w, &err)) << err;
     EXPECT_GT(w.seconds(), 0.01) << name;
   }
+}
+
+// The music: Ogg Vorbis through stb_vorbis, read from memory with the file's size checked first.
+TEST(Ogg, ShippedMusicDecodesAndBrokenStreamsAreRefusedByName) {
+  const std::string dir = std::string(TT_TEST_CONTENT_DIR) + "/sounds/";
+  for (const char* name : {"music_menu.ogg", "music_gameplay.ogg"}) {
+    WavData w;
+    std::string err;
+    ASSERT_TRUE(loadWav(dir + name, &w, &err)) << err;
+    EXPECT_GT(w.seconds(), 1.0) << name;
+    EXPECT_EQ(w.samples.size() % static_cast<std::size_t>(w.channels), 0u) << name;
+  }
+  std::ifstream in(dir + "music_menu.ogg", std::ios::binary);
+  std::vector<std::uint8_t> whole((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(whole.size(), 4096u);
+  std::vector<std::uint8_t> headOnly(whole.begin(), whole.begin() + 64);
+  std::vector<std::uint8_t> notOgg = {'O', 'g', 'g', 'X', 0, 0, 0, 0};
+  for (const auto& bytes : {std::vector<std::uint8_t>{}, notOgg, headOnly}) {
+    WavData w;
+    std::string err;
+    EXPECT_FALSE(decodeOgg(bytes, &w, &err)) << bytes.size();
+    EXPECT_NE(err.find("not an Ogg Vorbis file"), std::string::npos) << err;
+  }
+  // Cut short after the headers: what is there plays, nothing past it is read.
+  std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+  WavData full, half;
+  std::string err;
+  ASSERT_TRUE(decodeOgg(whole, &full, &err)) << err;
+  if (decodeOgg(cut, &half, &err)) {
+    EXPECT_LT(half.samples.size(), full.samples.size());
+  }
+
+  const std::string tmp = std::filesystem::temp_directory_path() / "tt-broken-music.ogg";
+  std::ofstream(tmp, std::ios::binary) << "not music";
+  WavData w;
+  EXPECT_FALSE(loadWav(tmp, &w, &err));
+  EXPECT_NE(err.find(tmp), std::string::npos) << err;
+  std::filesystem::remove(tmp);
 }
 
 class WindowStateFile : public ::testing::Test {

@@ -95,13 +95,18 @@ bool decodeWav(const std::vector<std::uint8_t>& b, WavData* out, std::string* er
   return fail(haveFmt ? "no data chunk" : "no fmt chunk");
 }
 
-bool loadOgg(const std::string& path, WavData* out, std::string* error) {
+bool decodeOgg(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error) {
+  if (bytes.size() > kMaxSoundFileBytes) {
+    if (error) *error = "over " + std::to_string(kMaxSoundFileBytes >> 20) + " MiB";
+    return false;
+  }
   int channels = 0, rate = 0;
   short* samples = nullptr;
-  int frames = stb_vorbis_decode_filename(path.c_str(), &channels, &rate, &samples);
+  int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels,
+                                        &rate, &samples);
   if (frames < 0 || !samples || channels < 1 || channels > 2 || rate <= 0) {
     std::free(samples);
-    if (error) *error = path + ": not an Ogg Vorbis file of one or two channels";
+    if (error) *error = "not an Ogg Vorbis file of one or two channels";
     return false;
   }
   out->channels = channels;
@@ -111,16 +116,48 @@ bool loadOgg(const std::string& path, WavData* out, std::string* error) {
   return true;
 }
 
-bool loadWav(const std::string& path, WavData* out, std::string* error) {
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0)
-    return loadOgg(path, out, error);
+namespace {
+// The whole file, or false with `error` naming it.
+bool readSoundFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path + ": cannot be opened";
     return false;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxSoundFileBytes) {
+    if (error)
+      *error = path + ": not a sound file of at most " + std::to_string(kMaxSoundFileBytes >> 20) +
+               " MiB";
+    return false;
+  }
+  bytes->resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), size)) {
+    if (error) *error = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool loadOgg(const std::string& path, WavData* out, std::string* error) {
+  std::vector<std::uint8_t> bytes;
+  if (!readSoundFile(path, &bytes, error)) return false;
+  std::string why;
+  if (!decodeOgg(bytes, out, &why)) {
+    if (error) *error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool loadWav(const std::string& path, WavData* out, std::string* error) {
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0)
+    return loadOgg(path, out, error);
+  std::vector<std::uint8_t> bytes;
+  if (!readSoundFile(path, &bytes, error)) return false;
   std::string why;
   if (!decodeWav(bytes, out, &why)) {
     if (error) *error = path + ": " + why;

@@ -21,6 +21,11 @@ struct WavData {
 // false with `error` naming the file and what is wrong (not RIFF/WAVE, no fmt or data chunk,
 // an encoding other than PCM or IEEE float, more than two channels, a truncated chunk).
 bool decodeWav(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error);
+// Ogg Vorbis (stb_vorbis) from memory: false with `error` when the bytes are not a stream of one
+// or two channels.
+bool decodeOgg(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error);
+// A sound file past this size is refused before it is read.
+inline constexpr std::uint64_t kMaxSoundFileBytes = 64ull << 20;
 // A file ending in ".ogg" is decoded as Ogg Vorbis (the music), anything else as WAV.
 bool loadWav(const std::string& path, WavData* out, std::string* error);
 bool loadOgg(const std::string& path, WavData* out, std::string* error);
