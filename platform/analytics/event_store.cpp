@@ -55,7 +55,10 @@ bool EventStore::init(sqlite3* db, std::string* error) {
   db_ = db;
   sqlite3_busy_timeout(db_, 1000);
   std::string check;
-  if (!scalar(db_, "PRAGMA quick_check", &check) || check != "ok") {
+  // integrity_check, not quick_check: an id index that disagrees with its table passes the quick
+  // one, and then every new event fails its uniqueness check and is lost. 100,000 events (the
+  // cap) check in about 30 ms.
+  if (!scalar(db_, "PRAGMA integrity_check", &check) || check != "ok") {
     *error = "the file fails its integrity check";
     return false;
   }

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,9 +27,9 @@ using testing_support::LoopbackServer;
 // real one does. `down` makes it answer 503.
 struct Collector {
   std::mutex m;
-  std::vector<std::string> ids;     // every id received, repeats included
+  std::vector<std::string> ids;  // every id received, repeats included
   std::set<std::string> unique;
-  std::vector<std::string> names;   // first arrival of each id, in order
+  std::vector<std::string> names;  // first arrival of each id, in order
   int posts = 0;
   std::atomic<bool> down{false};
   LoopbackServer server{[this](httplib::Server& s) {
@@ -203,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Cap, AnalyticsQueueCap,
 
 TEST_F(AnalyticsDelivery, AnAcknowledgedEventIsOnDiskBeforeTheCallReturns) {
   openWith("");
-  a_.LogEvent("ad_impression", {{"ad_platform", std::string("Simulated Mediation")},
-                                {"value", 0.002}});
+  a_.LogEvent("ad_impression",
+              {{"ad_platform", std::string("Simulated Mediation")}, {"value", 0.002}});
   // Another connection sees it at once: it was committed, not buffered.
   auto other = analytics::EventStore::openFile((dir_ / analytics::kEventsFileName).string(),
                                                nullptr, nullptr);
@@ -213,21 +219,88 @@ TEST_F(AnalyticsDelivery, AnAcknowledgedEventIsOnDiskBeforeTheCallReturns) {
   EXPECT_NE(other->oldest(1)[0].body.find("\"type\":\"double\""), std::string::npos);
 }
 
-TEST_F(AnalyticsDelivery, AnUnusableFileIsMovedAsideNotLost) {
-  {
-    std::FILE* f = std::fopen((dir_ / analytics::kEventsFileName).c_str(), "wb");
-    std::fputs("this is not a database, but somebody's data", f);
-    std::fclose(f);
-  }
+// What an unusable file looks like: not a database, or a queue whose id index disagrees with
+// its table (found by the events_file fuzzer: the file passed SQLite's quick check, and then
+// every new event failed its uniqueness check and was lost).
+struct UnusableQueue {
+  const char* name;
+  void (*make)(const std::string& file);
+};
+void PrintTo(const UnusableQueue& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnusableQueueFile : public AnalyticsDelivery,
+                          public ::testing::WithParamInterface<UnusableQueue> {};
+
+TEST_P(UnusableQueueFile, IsMovedAsideNotLostAndTheFreshQueueTakesEvents) {
+  const std::string file = (dir_ / analytics::kEventsFileName).string();
+  GetParam().make(file);
+  const auto before = std::filesystem::file_size(file);
   std::string notice, error;
-  auto s = analytics::EventStore::openFile((dir_ / analytics::kEventsFileName).string(), &notice,
-                                           &error);
+  auto s = analytics::EventStore::openFile(file, &notice, &error);
   ASSERT_TRUE(s);
-  EXPECT_NE(notice.find("moved aside"), std::string::npos);
+  EXPECT_NE(notice.find("moved aside"), std::string::npos) << notice;
+  EXPECT_NE(notice.find(file), std::string::npos) << notice;
   int aside = 0;
   for (auto& e : std::filesystem::directory_iterator(dir_))
-    if (e.path().filename().string().find(".corrupt-") != std::string::npos) ++aside;
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
+      ++aside;
+      EXPECT_EQ(std::filesystem::file_size(e.path()), before);
+    }
   EXPECT_EQ(aside, 1);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(s->append(analytics::designBody("after", 1))) << i;
+  EXPECT_EQ(s->count(), 5);
 }
+
+void sqlOn(const std::string& file, const std::string& text) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableQueueFile,
+    ::testing::Values(
+        UnusableQueue{"NotADatabase",
+                      [](const std::string& file) {
+                        std::FILE* f = std::fopen(file.c_str(), "wb");
+                        std::fputs("this is not a database, but somebody's data", f);
+                        std::fclose(f);
+                      }},
+        UnusableQueue{
+            "IdIndexDisagreesWithItsTable",
+            [](const std::string& file) {
+              sqlOn(file,
+                    "PRAGMA journal_mode=DELETE;"
+                    "CREATE TABLE events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT "
+                    "NULL UNIQUE, body TEXT NOT NULL);"
+                    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                    "INSERT INTO meta VALUES('install', 'inst');"
+                    "INSERT INTO events VALUES(1, 'inst-1', '{}'), (2, 'inst-2', '{}'), "
+                    "(3, 'inst-3', '{}');");
+              // The index's entry for row 3 says inst-4: the id the queue hands out next.
+              sqlite3* db = nullptr;
+              ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+              sqlite3_stmt* st = nullptr;
+              ASSERT_EQ(sqlite3_prepare_v2(db,
+                                           "SELECT rootpage FROM sqlite_schema WHERE name = "
+                                           "'sqlite_autoindex_events_1'",
+                                           -1, &st, nullptr),
+                        SQLITE_OK);
+              ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+              const long page = sqlite3_column_int(st, 0);
+              sqlite3_finalize(st);
+              sqlite3_close(db);
+              std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+              std::string bytes((std::istreambuf_iterator<char>(f)), {});
+              const std::size_t at =
+                  bytes.find("inst-3", static_cast<std::size_t>(page - 1) * 4096);
+              ASSERT_LT(at, static_cast<std::size_t>(page) * 4096);
+              f.seekp(static_cast<std::streamoff>(at + 5));
+              f.put('4');
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
