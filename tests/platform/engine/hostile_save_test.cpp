@@ -58,8 +58,8 @@ const char* kTable =
 void walSave(const std::string& file) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::string text = std::string("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;") +
-                     kTable + "INSERT INTO prefs VALUES('Coins', 700);";
+  std::string text = std::string("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;") + kTable +
+                     "INSERT INTO prefs VALUES('Coins', 700);";
   ASSERT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   // Copy the files while the connection still holds the WAL, then drop the connection.
   fs::copy_file(file, file + ".keep");
@@ -74,10 +74,14 @@ struct SaveCase {
   const char* name;
   // Builds the data dir (dir: the data dir path, not yet created).
   void (*make)(const std::string& dir);
-  bool asNobody;            // real permissions: run as an unprivileged user
-  std::string printed;      // what "print prefs" shows
-  std::string says;         // a part of the one line that says what happened ("" for none)
-  bool movedAside;          // the old file sits beside under another name
+  bool asNobody;        // real permissions: run as an unprivileged user
+  std::string printed;  // what "print prefs" shows
+  std::string says;     // a part of the one line that says what happened ("" for none)
+  bool movedAside;      // the old file sits beside under another name
+  // The data dir is a real tmpfs of 256 KiB, filled to the last byte before the game starts
+  // (where a mount namespace can be made: root; otherwise skipped, and FullDiskTest covers the
+  // full disk by an injected SQLite error).
+  bool onFullDisk = false;
 };
 void PrintTo(const SaveCase& c, std::ostream* os) {
   *os << c.name;
@@ -94,8 +98,8 @@ std::vector<SaveCase> saveCases() {
          fs::create_directories(d);
          std::string text = std::string("PRAGMA journal_mode=DELETE;BEGIN;") + kTable;
          for (int i = 0; i < 500; ++i)
-           text += "INSERT INTO prefs VALUES('K" + std::to_string(i) + "', " + std::to_string(i) +
-                   ");";
+           text +=
+               "INSERT INTO prefs VALUES('K" + std::to_string(i) + "', " + std::to_string(i) + ");";
          sql(save(d), text + "COMMIT;");
          fs::resize_file(save(d), fs::file_size(save(d)) / 2);
        },
@@ -118,7 +122,8 @@ std::vector<SaveCase> saveCases() {
       {"OtherSchema",
        [](const std::string& d) {
          fs::create_directories(d);
-         sql(save(d), "CREATE TABLE prefs(name TEXT, amount REAL); INSERT INTO prefs VALUES('a', 1);");
+         sql(save(d),
+             "CREATE TABLE prefs(name TEXT, amount REAL); INSERT INTO prefs VALUES('a', 1);");
        },
        false, "{\"ref\":\"prefs\"}", "could not be read and was moved to", true},
       {"WrongValueTypes",
@@ -137,9 +142,8 @@ std::vector<SaveCase> saveCases() {
                                   " ('Big', printf('%.*c', 50000000, 'x')), ('Mode', 2);"));
        },
        false, "{\"ref\":\"prefs\",\"Mode\":2}", "(50000000 bytes in all)", false},
-      {"DataDirIsAFile",
-       [](const std::string& d) { spit(d, "not a folder"); },
-       false, "{\"ref\":\"prefs\"}", "Your progress cannot be saved", false},
+      {"DataDirIsAFile", [](const std::string& d) { spit(d, "not a folder"); }, false,
+       "{\"ref\":\"prefs\"}", "Your progress cannot be saved", false},
       {"ReadOnlyDataDir",
        [](const std::string& d) {
          fs::create_directories(d);
@@ -157,6 +161,13 @@ std::vector<SaveCase> saveCases() {
          ::chmod(d.c_str(), 0555);
        },
        true, "{\"ref\":\"prefs\",\"Coins\":700}", "was loaded, but it cannot be saved", false},
+      {"FullDisk",
+       [](const std::string& d) {
+         fs::create_directories(d);
+         sql(save(d), std::string(kTable) + "INSERT INTO prefs VALUES('Coins', 55);");
+       },
+       false, "{\"ref\":\"prefs\",\"Coins\":55}", "was loaded, but it cannot be saved", false,
+       true},
   };
 }
 
@@ -195,9 +206,27 @@ TEST_P(HostileSaveTest, TheGameStartsSaysWhatHappenedAndKeepsTheOldFile) {
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
   spit(root_ + "/in.tts", "print prefs\n");
-  std::string cmd = prefix + "'" TT_TUKTUK_EXE "' --headless --data-dir '" + dir +
-                    "' --content '" + root_ + "/content' --script '" + root_ + "/in.tts' >'" +
-                    root_ + "/out.txt' 2>'" + root_ + "/err.txt'";
+  std::string cmd = prefix + "'" TT_TUKTUK_EXE "' --headless --data-dir '" + dir + "' --content '" +
+                    root_ + "/content' --script '" + root_ + "/in.tts' >'" + root_ +
+                    "/out.txt' 2>'" + root_ + "/err.txt'";
+  if (c.onFullDisk) {
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+      GTEST_SKIP() << "no real full disk: a mount namespace cannot be made here (needs root)";
+    // In a mount namespace of its own, a tmpfs goes over the data dir (hiding the files below,
+    // which stay as they are), takes a copy of the save, and is filled to its last byte; the game
+    // runs on it, and what it leaves is copied out before the namespace goes.
+    fs::copy(dir, root_ + "/src");
+    spit(root_ + "/full.sh",
+         "set -e\nmount --make-rprivate /\nmount -t tmpfs -o size=256k tmpfs \"$1\"\n"
+         "cp -a \"$2\"/. \"$1\"/\n"
+         "dd if=/dev/zero of=\"$1/filler\" bs=4096 2>/dev/null || true\n"
+         "dd if=/dev/zero of=\"$1/filler\" bs=1 oflag=append conv=notrunc 2>/dev/null || true\n"
+         "set +e\nsh -c \"$3\"\nrc=$?\ncp \"$1/prefs.sqlite\" \"$4\"\nexit $rc\n");
+    std::string quoted;
+    for (char ch : cmd) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    cmd = "unshare -m sh '" + root_ + "/full.sh' '" + dir + "' '" + root_ + "/src' '" + quoted +
+          "' '" + root_ + "/after.sqlite'";
+  }
   int status = std::system(cmd.c_str());
   std::string out = slurp(root_ + "/out.txt"), err = slurp(root_ + "/err.txt");
 
@@ -220,6 +249,8 @@ TEST_P(HostileSaveTest, TheGameStartsSaysWhatHappenedAndKeepsTheOldFile) {
   // The old bytes are kept: in place, or beside under a new name.
   if (isFile) {
     EXPECT_EQ(slurp(dir), before);
+  } else if (c.onFullDisk) {
+    EXPECT_TRUE(slurp(root_ + "/after.sqlite") == before) << "the save must be left as it was";
   } else if (c.movedAside) {
     bool found = false;
     for (auto& e : fs::directory_iterator(dir))

@@ -1,15 +1,23 @@
-// A disk that fills up under the save: SQLite's own file layer is wrapped so that, on demand,
-// every write, truncate and shared-memory map fails with SQLITE_FULL, as on a full disk.
-// Nothing saved before is lost, refused values stay in play and are written once there is room
-// again, and a save that cannot be opened for writing is still loaded.
+// A disk that fills up under the save, two ways: a real tmpfs of 512 KiB filled to the last page
+// by another file (where this process may mount one: root, in a mount namespace of its own), and
+// SQLite's own file layer wrapped so that, on demand, every write, truncate and shared-memory map
+// fails with SQLITE_FULL (everywhere). Nothing saved before is lost, refused values stay in play
+// and are written once there is room again, and a save that cannot be opened for writing is
+// still loaded.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/base/log.h"
 #include "platform/engine/prefs.h"
@@ -128,7 +136,47 @@ int fullOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int*
   return SQLITE_OK;
 }
 
-class FullDiskTest : public ::testing::Test {
+// --- A real small disk ----------------------------------------------------------------------
+
+// Mounts a tmpfs of `kib` KiB on `dir` in a mount namespace of this process's own (so the host
+// never sees it). "" when mounted, otherwise why not.
+std::string mountTmpfs(const std::string& dir, int kib) {
+  if (::unshare(CLONE_NEWNS) != 0)
+    return std::string("a mount namespace cannot be made here (") + std::strerror(errno) +
+           "; mounting needs CAP_SYS_ADMIN)";
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("mounts cannot be made private: ") + std::strerror(errno);
+  const std::string opts = "size=" + std::to_string(kib) + "k,mode=0755";
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str()) != 0)
+    return std::string("a tmpfs cannot be mounted: ") + std::strerror(errno);
+  return "";
+}
+
+// Writes `file` until the disk refuses a byte more. Returns the errno that stopped it.
+int fillDisk(const std::string& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return errno;
+  std::vector<char> block(4096, 'f');
+  int why = 0;
+  for (std::size_t n : {block.size(), std::size_t{1}}) {
+    while (true) {
+      ssize_t w = ::write(fd, block.data(), n);
+      if (w < 0) {
+        why = errno;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return why;
+}
+
+enum class Disk { Injected, Tmpfs };
+void PrintTo(Disk d, std::ostream* os) {
+  *os << (d == Disk::Tmpfs ? "RealTmpfs" : "InjectedSqliteFull");
+}
+
+class FullDiskTest : public ::testing::TestWithParam<Disk> {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/prefs_full.XXXXXX";
@@ -136,6 +184,12 @@ class FullDiskTest : public ::testing::Test {
     dir_ = tmpl;
     file_ = dir_ + "/prefs.sqlite";
     log::setStderrEnabled(false);
+    if (GetParam() == Disk::Tmpfs) {
+      std::string why = mountTmpfs(dir_, 512);
+      if (!why.empty()) GTEST_SKIP() << "no real small disk: " << why;
+      mounted_ = true;
+      return;
+    }
     gReal = sqlite3_vfs_find("unix");
     ASSERT_NE(gReal, nullptr);
     gFullVfs = *gReal;
@@ -144,21 +198,40 @@ class FullDiskTest : public ::testing::Test {
     gFullVfs.xOpen = fullOpen;
     gFullVfs.pNext = nullptr;
     ASSERT_EQ(sqlite3_vfs_register(&gFullVfs, 1), SQLITE_OK);
+    registered_ = true;
     gDiskFull = false;
   }
   void TearDown() override {
     PreferenceStore::use(nullptr);
     gDiskFull = false;
-    sqlite3_vfs_unregister(&gFullVfs);
-    sqlite3_vfs_register(gReal, 1);
+    if (registered_) {
+      sqlite3_vfs_unregister(&gFullVfs);
+      sqlite3_vfs_register(gReal, 1);
+    }
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
     log::setStderrEnabled(true);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  void fill() {
+    if (GetParam() == Disk::Injected) {
+      gDiskFull = true;
+      return;
+    }
+    ASSERT_EQ(fillDisk(dir_ + "/filler"), ENOSPC);
+  }
+  void makeRoom() {
+    if (GetParam() == Disk::Injected) {
+      gDiskFull = false;
+      return;
+    }
+    ASSERT_EQ(::unlink((dir_ + "/filler").c_str()), 0);
+  }
   std::string dir_, file_;
+  bool mounted_ = false, registered_ = false;
 };
 
-TEST_F(FullDiskTest, RefusedWritesStayInPlayAndAreSavedOnceThereIsRoom) {
+TEST_P(FullDiskTest, RefusedWritesStayInPlayAndAreSavedOnceThereIsRoom) {
   OpenReport report;
   auto db = PrefsDatabase::openFile(file_, &report);
   ASSERT_FALSE(report.readOnly) << report.notice;
@@ -166,7 +239,7 @@ TEST_F(FullDiskTest, RefusedWritesStayInPlayAndAreSavedOnceThereIsRoom) {
   ASSERT_TRUE(PreferenceStore::SetInt("Coins", 100));
   EXPECT_EQ(PreferenceStore::UnsavedNotice(), "");
 
-  gDiskFull = true;
+  fill();
   EXPECT_FALSE(PreferenceStore::SetInt("Coins", 250));
   EXPECT_FALSE(PreferenceStore::SetInt("UnlockedLevels", 2));
   // The game goes on with what it earned; the player is told, naming the file.
@@ -174,13 +247,12 @@ TEST_F(FullDiskTest, RefusedWritesStayInPlayAndAreSavedOnceThereIsRoom) {
   EXPECT_EQ(PreferenceStore::GetInt("UnlockedLevels", 1), 2);
   EXPECT_EQ(PreferenceStore::UnsavedCount(), 2u);
   EXPECT_THAT(PreferenceStore::UnsavedNotice(), HasSubstr(file_));
-  EXPECT_THAT(PreferenceStore::All(),
-              ::testing::ElementsAre(::testing::Pair("Coins", 250),
-                                     ::testing::Pair("UnlockedLevels", 2)));
+  EXPECT_THAT(PreferenceStore::All(), ::testing::ElementsAre(::testing::Pair("Coins", 250),
+                                                             ::testing::Pair("UnlockedLevels", 2)));
   EXPECT_EQ(db->get("Coins"), 100) << "what was saved before stays";
   EXPECT_EQ(PreferenceStore::RetryUnsaved(), 2u);
 
-  gDiskFull = false;
+  makeRoom();
   EXPECT_EQ(PreferenceStore::RetryUnsaved(), 0u);
   EXPECT_EQ(PreferenceStore::UnsavedNotice(), "");
   PreferenceStore::use(nullptr);
@@ -191,26 +263,26 @@ TEST_F(FullDiskTest, RefusedWritesStayInPlayAndAreSavedOnceThereIsRoom) {
   EXPECT_EQ(again->get("UnlockedLevels"), 2);
 }
 
-TEST_F(FullDiskTest, AWriteAfterRoomIsBackSavesTheOlderRefusedOnesFirst) {
+TEST_P(FullDiskTest, AWriteAfterRoomIsBackSavesTheOlderRefusedOnesFirst) {
   auto db = PrefsDatabase::openFile(file_, nullptr);
   PreferenceStore::use(db.get());
-  gDiskFull = true;
+  fill();
   EXPECT_FALSE(PreferenceStore::SetInt("Coins", 7));
-  gDiskFull = false;
+  makeRoom();
   EXPECT_TRUE(PreferenceStore::SetInt("Mode", 2));
   EXPECT_EQ(PreferenceStore::UnsavedCount(), 0u);
   EXPECT_EQ(db->get("Coins"), 7);
   EXPECT_EQ(db->get("Mode"), 2);
 }
 
-TEST_F(FullDiskTest, AReadableSaveIsLoadedReadOnlyWhenItCannotBeOpenedForWriting) {
+TEST_P(FullDiskTest, AReadableSaveIsLoadedReadOnlyWhenItCannotBeOpenedForWriting) {
   {
     auto db = PrefsDatabase::openFile(file_, nullptr);
     ASSERT_TRUE(db->set("Coins", 4200));
     ASSERT_TRUE(db->set("UnlockedLevels", 9));
   }
   ASSERT_FALSE(fs::exists(file_ + "-shm"));
-  gDiskFull = true;
+  fill();
   OpenReport report;
   auto db = PrefsDatabase::openFile(file_, &report);
   EXPECT_TRUE(report.readOnly);
@@ -221,6 +293,12 @@ TEST_F(FullDiskTest, AReadableSaveIsLoadedReadOnlyWhenItCannotBeOpenedForWriting
   EXPECT_THAT(report.notice, HasSubstr(file_));
   EXPECT_TRUE(fs::exists(file_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::Values(Disk::Tmpfs, Disk::Injected),
+                         [](const auto& info) {
+                           return info.param == Disk::Tmpfs ? std::string("RealTmpfs")
+                                                            : std::string("InjectedSqliteFull");
+                         });
 
 }  // namespace
 }  // namespace engine
