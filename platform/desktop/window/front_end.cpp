@@ -1,5 +1,6 @@
 #include "platform/desktop/window/front_end.h"
 
+#include "platform/desktop/ui/text_layout.h"
 #include "platform/engine/app_focus.h"
 
 #include <SDL.h>
@@ -11,12 +12,12 @@
 #include <istream>
 #include <thread>
 
+#include "platform/base/log.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/focus.h"
 #include "platform/engine/prefs.h"
-#include "platform/base/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"
 #include "platform/engine/session.h"
@@ -317,7 +318,7 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
   int w = 0, h = 0;
   window_.drawableSize(&w, &h);
   auto fw = static_cast<float>(w), fh = static_cast<float>(h);
-  if (noticeShown() && noticeRect(w, h).contains(p)) {
+  if (noticeShown() && noticeBox(w, h).rect.contains(p)) {
     noticeUntil_ = 0;
     return;
   }
@@ -492,8 +493,7 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
       if (auto b = padButtonFrom(e.cbutton.button)) {
         hideOnScreenControls();
-        if (drivingControlsShown() && *b == PadButton::South && pressSubmit())
-          break;
+        if (drivingControlsShown() && *b == PadButton::South && pressSubmit()) break;
         if (drivingControlsShown())
           fire(actionForPadButton(*b));
         else if (!navigate(navForPadButton(*b)) && *b == PadButton::Start)
@@ -559,22 +559,38 @@ bool FrontEnd::noticeShown() const {
   return !notice_.empty() && engine_.time().realtimeSinceStartup() < noticeUntil_;
 }
 
-Rect FrontEnd::noticeRect(int width, int height) const {
-  float w = std::min(static_cast<float>(width) * 0.86f, static_cast<float>(height) * 1.6f);
-  float h = static_cast<float>(height) * 0.13f;
-  return {(static_cast<float>(width) - w) / 2, static_cast<float>(height) * 0.97f - h, w, h};
+// The banner fits its sentence: at least 13% of the window's height, taller when the wrapped
+// lines need it, and a smaller font when even 30% of the height would not hold them (a long
+// file path in an unsaved-progress notice on a small window).
+FrontEnd::NoticeBox FrontEnd::noticeBox(int width, int height) {
+  const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
+  const float w = std::min(fw * 0.86f, fh * 1.6f);
+  const float minH = fh * 0.13f;
+  const float side = minH * 0.25f;
+  NoticeBox box;
+  box.px = std::max(10, static_cast<int>(fh * 0.026f));
+  float h = minH;
+  for (;; --box.px) {
+    const int px = box.px;
+    TextLayout layout =
+        layoutText({{notice_, {1, 1, 1, 1}, false}}, w - 2 * side, 1e9f, 4, ui_.lineHeight(px),
+                   [&](const std::string& t) { return ui_.measure(t, px); });
+    h = std::max(minH, layout.height + ui_.lineHeight(px));
+    if (h <= fh * 0.3f || box.px <= 7) break;
+  }
+  box.rect = {(fw - w) / 2, fh * 0.97f - h, w, h};
+  box.inner = {box.rect.x + side, box.rect.y, w - 2 * side, h};
+  return box;
 }
 
 void FrontEnd::drawNotice(int width, int height) {
   if (!noticeShown()) return;
-  Rect r = noticeRect(width, height);
+  NoticeBox box = noticeBox(width, height);
   ShapeStyle panel;
   panel.shape = Shape::Rounded;
-  panel.radius = r.h * 0.18f;
-  ui_.rect(r, {0.45f, 0.08f, 0.06f, 0.92f}, panel);
-  int px = std::max(10, static_cast<int>(static_cast<float>(height) * 0.026f));
-  Rect inner{r.x + r.h * 0.25f, r.y, r.w - r.h * 0.5f, r.h};
-  ui_.text({{notice_, {1, 1, 1, 1}, false}}, inner, px, 4);
+  panel.radius = std::min(box.rect.h, static_cast<float>(height) * 0.13f) * 0.18f;
+  ui_.rect(box.rect, {0.45f, 0.08f, 0.06f, 0.92f}, panel);
+  ui_.text({{notice_, {1, 1, 1, 1}, false}}, box.inner, box.px, 4);
 }
 
 void FrontEnd::render(int width, int height) {

@@ -13,20 +13,20 @@
 // `LevelManager`'s `DrivingCanvas` is shown (always, in a scene without one).
 #pragma once
 
-#include <iosfwd>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/input/input_map.h"
-#include "platform/desktop/ui/minimap_view.h"
-#include "platform/desktop/input/onscreen_controls.h"
 #include "platform/desktop/audio/openal_audio.h"
+#include "platform/desktop/input/input_map.h"
+#include "platform/desktop/input/onscreen_controls.h"
 #include "platform/desktop/render/png_writer.h"
 #include "platform/desktop/render/scene_renderer.h"
+#include "platform/desktop/ui/minimap_view.h"
 #include "platform/desktop/ui/ui_painter.h"
 #include "platform/desktop/ui/ui_renderer.h"
 #include "platform/desktop/window/window.h"
@@ -137,7 +137,11 @@ class FrontEnd {
   void openController(int deviceIndex);
   GamepadState readGamepads() const;
   void drawNotice(int width, int height);
-  engine::Rect noticeRect(int width, int height) const;
+  struct NoticeBox {
+    engine::Rect rect, inner;  // the banner, and the box its text is laid out in
+    int px = 10;               // the text's size
+  };
+  NoticeBox noticeBox(int width, int height);
   void advanceVisuals(float gameDt);
   void updateSaveNotice();
 

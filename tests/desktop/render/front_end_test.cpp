@@ -1,9 +1,16 @@
 // The front end in a (hidden) window: clicks and touches reach the top-most shown, interactable
-// button; Esc presses the scene's pause button; images fill and the save notice shows.
+// button; Esc presses the scene's pause button; images fill and the save notices show.
 #include <SDL.h>
+#include <gmock/gmock.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
 
 #include "game/level/level_manager.h"
 #include "platform/engine/physics/physics.h"
+#include "platform/engine/prefs.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -254,6 +261,81 @@ TEST_F(FrontEndTest, TheSaveNoticeShowsUntilClicked) {
   EXPECT_GT(bright, 20) << "the sentence is drawn";
   click(160, 180 - 14);
   EXPECT_FALSE(front_->noticeShown());
+}
+
+// Where the notice banner (dark red) lies in a picture, and the white (text) pixels on its rows
+// and off them.
+struct Banner {
+  int top = -1, bottom = -1;  // rows, from the top; -1 when there is no banner
+  int red = 0, whiteOn = 0, whiteOff = 0;
+};
+Banner findBanner(const desktop::Image8& img) {
+  Banner b;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const std::uint8_t* p = img.at(x, y);
+      if (p[0] > 80 && p[1] < 40 && p[2] < 40) {
+        ++b.red;
+        if (b.top < 0) b.top = y;
+        b.bottom = y;
+      }
+    }
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const std::uint8_t* p = img.at(x, y);
+      if (p[0] > 200 && p[1] > 200 && p[2] > 200)
+        ++(y >= b.top && y <= b.bottom ? b.whiteOn : b.whiteOff);
+    }
+  return b;
+}
+
+// A save that fails while playing: the player is told in the window until the progress is
+// saved (retried about once a second), and the sentence fits its banner.
+TEST_F(FrontEndTest, TheUnsavedProgressNoticeShowsWhileSavesFailAndGoesOnceSaved) {
+  engine::Camera* cam = addCamera({0, 0, 0}, {0, 0, 0});
+  cam->backgroundColor = {0, 0, 0, 1};
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("tt-unsaved-notice-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/prefs.sqlite";
+  auto db = engine::PrefsDatabase::openFile(file, nullptr);
+  engine::PreferenceStore::use(db.get());
+  ASSERT_TRUE(engine::PreferenceStore::SetInt("Coins", 10));
+  // Another program holds the file's write lock: every save fails (after the store's one-second
+  // wait) until it lets go.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  start();
+  EXPECT_FALSE(engine::PreferenceStore::SetInt("Coins", 25));
+
+  std::ostringstream out, err;
+  std::istringstream play("wait 0.2\n");
+  ASSERT_EQ(front_->runScript(play, "play", out, err), 0) << err.str();
+  EXPECT_TRUE(front_->noticeShown());
+  EXPECT_THAT(front_->notice(), ::testing::StartsWith("Progress could not be saved to " + file));
+  desktop::Image8 img = front_->capture();
+  keep(img, "unsaved-notice");
+  ASSERT_EQ(img.height, 180);
+  // The banner lies along the top, inside the window; the sentence is drawn on it, all of it.
+  Banner banner = findBanner(img);
+  EXPECT_GT(banner.red, 2000);
+  EXPECT_GT(banner.top, 0) << "the banner is cut by the window's edge";
+  EXPECT_LT(banner.bottom, img.height / 2);
+  EXPECT_GT(banner.whiteOn, 60) << "the sentence is drawn";
+  EXPECT_EQ(banner.whiteOff, 0) << "the sentence runs off its banner";
+
+  // The lock goes: the next retry saves it and the notice goes.
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  std::istringstream later("wait 1.5\n");
+  ASSERT_EQ(front_->runScript(later, "later", out, err), 0) << err.str();
+  EXPECT_FALSE(front_->noticeShown());
+  EXPECT_EQ(db->get("Coins"), 25);
+  EXPECT_EQ(findBanner(front_->capture()).red, 0);
+  engine::PreferenceStore::use(nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
