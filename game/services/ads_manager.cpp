@@ -49,13 +49,29 @@ AdsManager::AdsManager() {
   setHooks(kUpdate);
 }
 
+engine::GameObject* AdsManager::live(engine::GameObject* o, Watched& w) {
+  if (!o) return nullptr;
+  if (o != w.object) {  // set since the last look
+    w.object = o;
+    w.alive = o->lifeToken();
+  }
+  return w.alive.expired() ? nullptr : o;
+}
+
 void AdsManager::Awake() {
   if (Instance && Instance != this && !Instance->destroyed()) {
-    // The splash scene was entered again: the manager from the first visit keeps running.
+    // The splash scene was entered again: the manager from the first visit keeps running, with
+    // this visit's consent form and bar group (the first visit's went with its scene).
+    Instance->consentForm = consentForm;
+    Instance->loadingBarGroup = loadingBarGroup;
+    live(consentForm, Instance->consentFormSeen_);
+    live(loadingBarGroup, Instance->barGroupSeen_);
     engine().destroy(&gameObject());
     return;
   }
   Instance = this;
+  live(consentForm, consentFormSeen_);
+  live(loadingBarGroup, barGroupSeen_);
   gameObject().setPersistent(true);
   // The simulated networks draw their ads as UI of their own above the game's.
   adsim::Simulation::get().setSurface(std::make_unique<adsim::UiSurface>(engine()));
@@ -95,8 +111,8 @@ void AdsManager::initializeAd_showConsent() {
 }
 
 void AdsManager::showConsent() {
-  if (consentForm) consentForm->setActive(true);
-  showBarGroup(engine(), loadingBarGroup, false);
+  if (engine::GameObject* form = live(consentForm, consentFormSeen_)) form->setActive(true);
+  showBarGroup(engine(), live(loadingBarGroup, barGroupSeen_), false);
   engine().time().setTimeScale(0);
 }
 
@@ -104,16 +120,16 @@ void AdsManager::consentTrue() {
   engine().time().setTimeScale(1);
   PreferenceStore::SetInt(keys::kConsent, 1);
   sdk().SetHasUserConsent(true);
-  if (consentForm) consentForm->setActive(false);
-  showBarGroup(engine(), loadingBarGroup, true);
+  if (engine::GameObject* form = live(consentForm, consentFormSeen_)) form->setActive(false);
+  showBarGroup(engine(), live(loadingBarGroup, barGroupSeen_), true);
   initializeAd();
 }
 
 void AdsManager::consentFalse() {
   engine().time().setTimeScale(1);
   sdk().SetHasUserConsent(false);
-  if (consentForm) consentForm->setActive(false);
-  showBarGroup(engine(), loadingBarGroup, true);
+  if (engine::GameObject* form = live(consentForm, consentFormSeen_)) form->setActive(false);
+  showBarGroup(engine(), live(loadingBarGroup, barGroupSeen_), true);
   initializeAd();
 }
 

@@ -10,6 +10,7 @@
 // is not ready is loaded and the request dropped.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/base/math.h"
@@ -105,6 +106,15 @@ class AdsManager : public engine::Component {
   static void reflect(engine::TypeBuilder<AdsManager>& t);
 
  private:
+  // A reference to a scene object, and whether that object still exists: the manager outlives
+  // the splash scene that holds the consent form and the bar group.
+  struct Watched {
+    engine::GameObject* object = nullptr;
+    std::weak_ptr<void> alive;
+  };
+  // `o` while it exists; nullptr once destroyed.
+  static engine::GameObject* live(engine::GameObject* o, Watched& w);
+  Watched consentFormSeen_, barGroupSeen_;
   engine::Routine setDelay();
   int focusToken_ = 0;
   bool sdkSubscribed_ = false;

@@ -2,6 +2,7 @@
 // errors, never a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -127,7 +128,14 @@ TEST(Ogg, ShippedMusicDecodesAndBrokenStreamsAreRefusedByName) {
   ASSERT_GT(whole.size(), 4096u);
   std::vector<std::uint8_t> headOnly(whole.begin(), whole.begin() + 64);
   std::vector<std::uint8_t> notOgg = {'O', 'g', 'g', 'X', 0, 0, 0, 0};
-  for (const auto& bytes : {std::vector<std::uint8_t>{}, notOgg, headOnly}) {
+  // The comment header's vendor length claims 2 GB (the decoder would allocate and fill it).
+  std::vector<std::uint8_t> hugeComment = whole;
+  const char kComment[] = "\x03vorbis";
+  auto at = std::search(hugeComment.begin(), hugeComment.end(), kComment, kComment + 7);
+  ASSERT_NE(at, hugeComment.end());
+  const std::uint8_t huge[4] = {0xf0, 0xff, 0xff, 0x7f};
+  std::copy(huge, huge + 4, at + 7);
+  for (const auto& bytes : {std::vector<std::uint8_t>{}, notOgg, headOnly, hugeComment}) {
     WavData w;
     std::string err;
     EXPECT_FALSE(decodeOgg(bytes, &w, &err)) << bytes.size();

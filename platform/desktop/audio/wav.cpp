@@ -95,24 +95,106 @@ bool decodeWav(const std::vector<std::uint8_t>& b, WavData* out, std::string* er
   return fail(haveFmt ? "no data chunk" : "no fmt chunk");
 }
 
+namespace {
+// The first two packets of the stream's first logical bitstream (the identification and comment
+// headers), joined from their pages; false when the pages end before both are whole.
+bool oggHeaderPackets(const std::vector<std::uint8_t>& b, std::vector<std::uint8_t> packets[2]) {
+  std::size_t pos = 0;
+  int packet = 0;
+  bool haveSerial = false;
+  std::uint32_t serial = 0;
+  while (packet < 2) {
+    if (pos + 27 > b.size() || std::memcmp(&b[pos], "OggS", 4) != 0) return false;
+    const std::uint32_t pageSerial = u32(&b[pos + 14]);
+    const std::size_t segments = b[pos + 26];
+    std::size_t body = pos + 27 + segments;
+    if (body > b.size()) return false;
+    const std::uint8_t* lacing = &b[pos + 27];
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < segments; ++i) size += lacing[i];
+    if (body + size > b.size()) return false;
+    if (!haveSerial) {
+      haveSerial = true;
+      serial = pageSerial;
+    }
+    if (pageSerial == serial) {
+      for (std::size_t i = 0; i < segments && packet < 2; ++i) {
+        packets[packet].insert(packets[packet].end(), b.begin() + static_cast<long>(body),
+                               b.begin() + static_cast<long>(body + lacing[i]));
+        body += lacing[i];
+        if (lacing[i] < 255) ++packet;  // a lacing value under 255 ends the packet
+      }
+    }
+    pos = pos + 27 + segments + size;
+  }
+  return true;
+}
+
+// The comment header's lengths (the vendor text, the count, each comment) stay inside the
+// packet. stb_vorbis trusts them: it allocates what a 32-bit length asks for and fills it byte by
+// byte, so a hostile file could take gigabytes and seconds, or wrap the size round.
+bool commentHeaderFits(const std::vector<std::uint8_t>& c) {
+  if (c.size() < 7 + 4 || c[0] != 3 || std::memcmp(&c[1], "vorbis", 6) != 0) return false;
+  std::size_t pos = 7;
+  auto length = [&](std::uint64_t* n) {
+    if (pos + 4 > c.size()) return false;
+    *n = u32(&c[pos]);
+    pos += 4;
+    return true;
+  };
+  std::uint64_t n = 0;
+  if (!length(&n) || n > c.size() - pos) return false;
+  pos += static_cast<std::size_t>(n);
+  std::uint64_t count = 0;
+  if (!length(&count) || count > (c.size() - pos) / 4) return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (!length(&n) || n > c.size() - pos) return false;
+    pos += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
 bool decodeOgg(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error) {
-  if (bytes.size() > kMaxSoundFileBytes) {
-    if (error) *error = "over " + std::to_string(kMaxSoundFileBytes >> 20) + " MiB";
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
     return false;
+  };
+  if (bytes.size() > kMaxSoundFileBytes)
+    return fail("over " + std::to_string(kMaxSoundFileBytes >> 20) + " MiB");
+  std::vector<std::uint8_t> headers[2];
+  if (!oggHeaderPackets(bytes, headers) || !commentHeaderFits(headers[1]))
+    return fail("not an Ogg Vorbis file of one or two channels (its headers are incomplete or "
+                "their lengths run past their end)");
+  int code = 0;
+  stb_vorbis* v =
+      stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, nullptr);
+  if (!v) return fail("not an Ogg Vorbis file of one or two channels");
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  if (info.channels < 1 || info.channels > 2 || info.sample_rate == 0 ||
+      info.sample_rate > 384000) {
+    stb_vorbis_close(v);
+    return fail("not an Ogg Vorbis file of one or two channels");
   }
-  int channels = 0, rate = 0;
-  short* samples = nullptr;
-  int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels,
-                                        &rate, &samples);
-  if (frames < 0 || !samples || channels < 1 || channels > 2 || rate <= 0) {
-    std::free(samples);
-    if (error) *error = "not an Ogg Vorbis file of one or two channels";
-    return false;
+  std::vector<std::int16_t> samples;
+  std::vector<short> chunk(4096 * static_cast<std::size_t>(info.channels));
+  while (true) {
+    int frames = stb_vorbis_get_samples_short_interleaved(v, info.channels, chunk.data(),
+                                                          static_cast<int>(chunk.size()));
+    if (frames <= 0) break;
+    const std::size_t n =
+        static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels);
+    if (samples.size() + n > kMaxOggSamples) {
+      stb_vorbis_close(v);
+      return fail("an Ogg Vorbis stream longer than " +
+                  std::to_string(kMaxOggSamples / 2 / 48000 / 60) + " minutes of 48 kHz stereo");
+    }
+    samples.insert(samples.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
   }
-  out->channels = channels;
-  out->sampleRate = rate;
-  out->samples.assign(samples, samples + static_cast<std::size_t>(frames) * channels);
-  std::free(samples);
+  stb_vorbis_close(v);
+  out->channels = info.channels;
+  out->sampleRate = static_cast<int>(info.sample_rate);
+  out->samples = std::move(samples);
   return true;
 }
 

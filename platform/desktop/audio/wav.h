@@ -2,6 +2,7 @@
 // mono), but a hand-made file may be 8-, 24- or 32-bit, or float, or stereo; all of those load.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ bool decodeWav(const std::vector<std::uint8_t>& bytes, WavData* out, std::string
 bool decodeOgg(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error);
 // A sound file past this size is refused before it is read.
 inline constexpr std::uint64_t kMaxSoundFileBytes = 64ull << 20;
+// The most samples an Ogg Vorbis stream may decode to (ten minutes of 48 kHz stereo).
+inline constexpr std::size_t kMaxOggSamples = 2u * 48000u * 600u;
 // A file ending in ".ogg" is decoded as Ogg Vorbis (the music), anything else as WAV.
 bool loadWav(const std::string& path, WavData* out, std::string* error);
 bool loadOgg(const std::string& path, WavData* out, std::string* error);
