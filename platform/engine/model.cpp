@@ -177,6 +177,17 @@ std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, 
 std::vector<std::uint32_t> readIndices(const tinygltf::Model& g, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= g.accessors.size())
     fail("indices: no accessor " + std::to_string(index));
+  // Unsigned whole numbers only: a signed, float or normalised accessor would hand out negative
+  // or fractional vertex numbers.
+  {
+    const tinygltf::Accessor& a = g.accessors[static_cast<std::size_t>(index)];
+    const int t = a.componentType;
+    if ((t != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && t != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+         t != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) ||
+        a.normalized)
+      fail("indices: accessor " + std::to_string(index) +
+           " does not hold unsigned whole numbers (unsigned bytes, shorts or ints, not normalised)");
+  }
   if (g.accessors[static_cast<std::size_t>(index)].componentType ==
       TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
     // Read exactly, not through float (which rounds above 2^24).

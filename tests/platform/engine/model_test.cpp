@@ -132,7 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto b) { return hugeCount(b); },
                    "outside its buffer"},
         BrokenCase{"MeshThatDoesNotExist",
-                   [](auto b) { return editJson(b, "\"mesh\":0", "\"mesh\":7"); }, "mesh"}),
+                   [](auto b) { return editJson(b, "\"mesh\":0", "\"mesh\":7"); }, "mesh"},
+        // Found by the model fuzzer: a signed index of -32768 was cast to a vertex number.
+        BrokenCase{"SignedIndices",
+                   [](auto b) {
+                     return editJson(b, "\"componentType\":5123", "\"componentType\":5122");
+                   },
+                   "does not hold unsigned whole numbers"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ModelFileTest, AMissingFileIsNamedInTheError) {
