@@ -2,8 +2,9 @@
 //   SceneBuild   buildSceneFile("scenes/gameplay.json"): parse, includes, objects, fields,
 //                every level file read (as --validate builds it);
 //   SceneBuildOneLevel  the same with only classic level 1's file read, as the game loads it;
-//   SceneBarePar the engine's own JSON parse of the scene file and every file it includes
-//                (each once), and nothing else: the floor a build cannot go under.
+//   SceneBareParse/0  the engine's own JSON parse of the scene file and every file it includes
+//                (each once), and nothing else: the floor a build cannot go under;
+//   SceneBareParse/1  the same for the files SceneBuildOneLevel reads.
 //   build/release/bench/tt_bench --benchmark_filter=Scene
 #include <benchmark/benchmark.h>
 
@@ -33,8 +34,14 @@ void collectIncludes(const nlohmann::json& j, std::set<std::string>* out) {
 
 const std::string kScene = "scenes/gameplay.json";
 
-// The scene file and the files it includes, as absolute paths (includes of includes too).
-std::vector<std::string> filesOfScene() {
+// What the game reads for classic level 1: every include but the other levels' files.
+bool onlyLevel1(const std::string& inc) {
+  return inc.rfind("levels/", 0) != 0 || inc == "levels/classic_1.json";
+}
+
+// The scene file and the files it includes, as absolute paths (includes of includes too), or
+// only those `keep` lets in.
+std::vector<std::string> filesOfScene(bool (*keep)(const std::string&) = nullptr) {
   std::vector<std::string> files{std::string(TT_BENCH_CONTENT_DIR) + "/" + kScene};
   std::set<std::string> seen;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -44,7 +51,8 @@ std::vector<std::string> filesOfScene() {
     std::set<std::string> inc;
     collectIncludes(doc, &inc);
     for (const std::string& p : inc)
-      if (seen.insert(p).second) files.push_back(std::string(TT_BENCH_CONTENT_DIR) + "/" + p);
+      if ((!keep || keep(p)) && seen.insert(p).second)
+        files.push_back(std::string(TT_BENCH_CONTENT_DIR) + "/" + p);
   }
   return files;
 }
@@ -66,9 +74,6 @@ BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_SceneBuildOneLevel(benchmark::State& state) {
   engine::log::setStderrEnabled(false);
   engine::setContentRoot(TT_BENCH_CONTENT_DIR);
-  auto onlyLevel1 = [](const std::string& inc) {
-    return inc.rfind("levels/", 0) != 0 || inc == "levels/classic_1.json";
-  };
   for (auto _ : state) {
     engine::LoadedScene scene = engine::buildSceneFile(kScene, nullptr, onlyLevel1);
     if (!scene.ok()) {
@@ -81,7 +86,7 @@ void BM_SceneBuildOneLevel(benchmark::State& state) {
 BENCHMARK(BM_SceneBuildOneLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SceneBareParse(benchmark::State& state) {
-  std::vector<std::string> files = filesOfScene();
+  std::vector<std::string> files = filesOfScene(state.range(0) ? onlyLevel1 : nullptr);
   for (auto _ : state) {
     for (const std::string& f : files) {
       nlohmann::json doc;
@@ -92,6 +97,7 @@ void BM_SceneBareParse(benchmark::State& state) {
   }
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(BM_SceneBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Arg 0: every file the scene names; 1: the files SceneBuildOneLevel reads.
+BENCHMARK(BM_SceneBareParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -155,6 +155,8 @@ class Builder : public RefResolver {
 
  private:
   GameObject* findObject(const std::string& ref);
+  // An absolute path ("/A/B") among the scene's roots, then the engine's; nullptr if none.
+  GameObject* findAbsolute(const std::string& ref);
   void requireUnique(const std::string& ref, GameObject* g, const GameObject* stopAt);
 
  public:  // keeps parsed files alive for pending fields
@@ -494,8 +496,11 @@ bool Builder::leadsIntoLeftOut(const std::string& ref) const {
 
 GameObject* Builder::object(const std::string& ref) {
   if (!leftOut_.empty() && ref.rfind("./", 0) != 0 && ref != ".") {
+    // Many references lead into the files left out: those are answered without an exception.
+    GameObject* g = !ref.empty() && ref[0] == '/' ? findAbsolute(ref) : nullptr;
+    if (!g && leadsIntoLeftOut(ref)) return nullptr;
     try {
-      GameObject* g = findObject(ref);
+      if (!g) g = findObject(ref);  // throws what is wrong with the reference
       requireUnique(ref, g, nullptr);
       return g;
     } catch (const FieldError&) {
@@ -519,6 +524,11 @@ GameObject* Builder::findObject(const std::string& ref) {
   }
   if (ref.empty() || ref[0] != '/')
     throw FieldError("object path \"" + ref + "\" must start with '/' or './'");
+  if (GameObject* g = findAbsolute(ref)) return g;
+  throw FieldError("no object at \"" + ref + "\"");
+}
+
+GameObject* Builder::findAbsolute(const std::string& ref) {
   std::string_view rest(ref);
   rest.remove_prefix(1);
   auto slash = rest.find('/');
@@ -530,7 +540,7 @@ GameObject* Builder::findObject(const std::string& ref) {
   }
   if (engine_)
     if (GameObject* g = engine_->find(ref)) return g;
-  throw FieldError("no object at \"" + ref + "\"");
+  return nullptr;
 }
 
 Component* Builder::component(const std::string& ref, const std::string& wantType,
@@ -790,8 +800,8 @@ LoadedScene buildSceneFile(const std::string& path, Engine* engine, const Includ
   return out;
 }
 
-bool instantiateSceneFile(const std::string& path, Engine& engine,
-                          std::vector<SceneError>* errors, const IncludeFilter& filter) {
+bool instantiateSceneFile(const std::string& path, Engine& engine, std::vector<SceneError>* errors,
+                          const IncludeFilter& filter) {
   LoadedScene s = buildSceneFile(path, &engine, filter);
   if (!s.ok()) {
     if (errors) *errors = std::move(s.errors);
