@@ -7,6 +7,7 @@
 //   tweens    10,000 tweens that finish and are replaced all the time, per created tween.
 // Prints one "name value" line per figure.
 //   build/release/bench/tt_alloc_probe
+#include <execinfo.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +33,24 @@
 
 namespace {
 std::atomic<long long> gAllocations{0};
+// TT_ALLOC_TRACE=1: the call stack of the first allocation in each counted frame that
+// allocates is printed at the end (addresses: resolve with addr2line -f -C -e tt_alloc_probe).
+bool gTrace = false;
+bool gCatch = false;  // the next allocation's stack is wanted
+constexpr int kTraceDepth = 14;
+std::vector<std::vector<void*>>* gStacks = nullptr;
+void* gStack[kTraceDepth];
+int gStackDepth = 0;
 }  // namespace
 
 // Kept out of line: inlined into a new/delete pair, GCC would flag free() on memory from
 // operator new, not knowing that operator new here is malloc.
 [[gnu::noinline]] void* operator new(std::size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (gCatch) {
+    gCatch = false;
+    gStackDepth = backtrace(gStack, kTraceDepth);
+  }
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -100,8 +113,12 @@ double headless() {
       for (int i = 0; i < kCountedFrames; ++i) {
         pilot.step(1.0 / 60);
         long long at = gAllocations.load();
+        gCatch = gTrace;
+        gStackDepth = 0;
         e.frame(1.0 / 60);
+        gCatch = false;
         long long made = gAllocations.load() - at;
+        if (gTrace && gStackDepth > 0) gStacks->emplace_back(gStack, gStack + gStackDepth);
         inFrames += made;
         if (made > 0) ++framesThatAllocated;
       }
@@ -200,6 +217,13 @@ double tweens() {
 
 int main() {
   setUp();
+  if (const char* t = std::getenv("TT_ALLOC_TRACE"); t && *t == '1') {
+    gTrace = true;
+    gStacks = new std::vector<std::vector<void*>>();
+    gStacks->reserve(100000);
+    void* warm[1];
+    backtrace(warm, 1);  // loads the unwinder now, not inside a counted frame
+  }
   std::printf("headless_allocs_per_frame %.2f\n", headless());
   double w = window();
   if (w < 0) {
@@ -208,5 +232,11 @@ int main() {
     std::printf("window_allocs_per_frame %.2f\n", w);
   }
   std::printf("tween_allocs_per_created %.3f\n", tweens());
+  if (gTrace) {
+    for (const auto& st : *gStacks) {
+      std::fprintf(stderr, "--- a frame's first allocation\n");
+      backtrace_symbols_fd(st.data(), static_cast<int>(st.size()), 2);
+    }
+  }
   return 0;
 }

@@ -173,11 +173,14 @@ void Engine::refreshActivation(GameObject& obj) {
   if (obj.children_.empty()) return;
   // A child's Awake or OnEnable may move children about (a pop-up moving itself to the root),
   // so walk a copy of the list and skip those that left.
-  std::vector<GameObject*> children;
-  children.reserve(obj.children_.size());
-  for (auto& ch : obj.children_) children.push_back(ch.get());
-  for (GameObject* ch : children)
+  const std::size_t from = walkScratch_.size();
+  for (auto& ch : obj.children_) walkScratch_.push_back(ch.get());
+  const std::size_t to = walkScratch_.size();
+  for (std::size_t i = from; i < to; ++i) {
+    GameObject* ch = walkScratch_[i];  // nested calls push above `to` and pop back to it
     if (ch->parent_ == &obj) refreshActivation(*ch);
+  }
+  walkScratch_.resize(from);
 }
 
 void Engine::refreshComponent(Component& c) {
@@ -351,7 +354,8 @@ void Engine::runInvocations() {
   // it runs, since an earlier one may have cancelled it (or destroyed its owner); calls
   // scheduled meanwhile wait for a later frame.
   double now = time_.gameTime();
-  std::vector<std::pair<double, std::uint64_t>> due;
+  std::vector<std::pair<double, std::uint64_t>>& due = dueScratch_;
+  due.clear();
   for (const Invocation& i : invocations_)
     if (!i.cancelled && i.due <= now + kTimeSlack) due.push_back({i.due, i.seq});
   std::sort(due.begin(), due.end());
@@ -361,7 +365,7 @@ void Engine::runInvocations() {
     if (it == invocations_.end() || it->cancelled) continue;
     it->cancelled = true;  // taken; the vector may grow while the operation runs
     Component* owner = it->owner;
-    std::string op = it->op;
+    std::string op = std::move(it->op);  // taken: nothing reads a cancelled call's name
     if (owner->destroyed_) continue;
     std::string error;
     if (!callOp(*owner, op, std::monostate{}, &error)) log::error("Invoke: " + error);
@@ -461,10 +465,13 @@ double Engine::capDelta() const {
 void Engine::runPendingStarts() {
   // Those waiting now start by their start order; Start may enable further components, which
   // join this pass after them.
-  if (pendingStart_.size() > 1)
-    std::stable_sort(
-        pendingStart_.begin(), pendingStart_.end(),
-        [](const Component* a, const Component* b) { return a->startOrder_ < b->startOrder_; });
+  auto byOrder = [](const Component* a, const Component* b) {
+    return a->startOrder_ < b->startOrder_;
+  };
+  // Usually already in order (most start orders are 0): sorting then would only allocate.
+  if (pendingStart_.size() > 1 &&
+      !std::is_sorted(pendingStart_.begin(), pendingStart_.end(), byOrder))
+    std::stable_sort(pendingStart_.begin(), pendingStart_.end(), byOrder);
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
     if (c->destroyed_ || c->started_) continue;

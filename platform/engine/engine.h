@@ -194,12 +194,16 @@ class Engine {
   std::unique_ptr<tween::TweenManager> tweens_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;  // every live component, in registration order
-  mutable ComponentIndex index_;         // the same, by type
+  mutable ComponentIndex index_;        // the same, by type
   // Components whose type overrides FixedUpdate, Update, LateUpdate; in registration order.
   std::vector<Component*> hookLists_[3];
   std::uint64_t nextOrder_ = 1;
   std::vector<Component*> pendingStart_;
   std::vector<Invocation> invocations_;
+  // Kept between frames so that a frame allocates nothing: the due calls of runInvocations and
+  // the children walked by refreshActivation (a stack shared by its nested calls).
+  std::vector<std::pair<double, std::uint64_t>> dueScratch_;
+  std::vector<GameObject*> walkScratch_;
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
   std::vector<EngineModule*> modules_;
   std::vector<GameObject*> pendingDestroyObjects_;

@@ -26,10 +26,22 @@ namespace engine {
 Matrix4 Matrix4::trs(Vec3 t, Quat q, Vec3 s) {
   float x = q.x, y = q.y, z = q.z, w = q.w;
   Matrix4 r;
-  r.m = {(1 - 2 * (y * y + z * z)) * s.x, (2 * (x * y + z * w)) * s.x, (2 * (x * z - y * w)) * s.x, 0,
-         (2 * (x * y - z * w)) * s.y, (1 - 2 * (x * x + z * z)) * s.y, (2 * (y * z + x * w)) * s.y, 0,
-         (2 * (x * z + y * w)) * s.z, (2 * (y * z - x * w)) * s.z, (1 - 2 * (x * x + y * y)) * s.z, 0,
-         t.x, t.y, t.z, 1};
+  r.m = {(1 - 2 * (y * y + z * z)) * s.x,
+         (2 * (x * y + z * w)) * s.x,
+         (2 * (x * z - y * w)) * s.x,
+         0,
+         (2 * (x * y - z * w)) * s.y,
+         (1 - 2 * (x * x + z * z)) * s.y,
+         (2 * (y * z + x * w)) * s.y,
+         0,
+         (2 * (x * z + y * w)) * s.z,
+         (2 * (y * z - x * w)) * s.z,
+         (1 - 2 * (x * x + y * y)) * s.z,
+         0,
+         t.x,
+         t.y,
+         t.z,
+         1};
   return r;
 }
 
@@ -45,7 +57,8 @@ Matrix4 Matrix4::operator*(const Matrix4& o) const {
 }
 
 Vec3 Matrix4::transformPoint(Vec3 p) const {
-  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+          m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
           m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
@@ -143,8 +156,9 @@ std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, 
           f = a.normalized ? *q / 255.0f : static_cast<float>(*q);
           break;
         case TINYGLTF_COMPONENT_TYPE_BYTE:
-          f = a.normalized ? std::max(static_cast<float>(static_cast<signed char>(*q)) / 127.0f, -1.0f)
-                           : static_cast<float>(static_cast<signed char>(*q));
+          f = a.normalized
+                  ? std::max(static_cast<float>(static_cast<signed char>(*q)) / 127.0f, -1.0f)
+                  : static_cast<float>(static_cast<signed char>(*q));
           break;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
           std::uint16_t s;
@@ -155,7 +169,8 @@ std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, 
         case TINYGLTF_COMPONENT_TYPE_SHORT: {
           std::int16_t s;
           std::memcpy(&s, q, 2);
-          f = a.normalized ? std::max(static_cast<float>(s) / 32767.0f, -1.0f) : static_cast<float>(s);
+          f = a.normalized ? std::max(static_cast<float>(s) / 32767.0f, -1.0f)
+                           : static_cast<float>(s);
           break;
         }
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
@@ -215,7 +230,8 @@ NodePose localPose(const tinygltf::Node& n) {
     p.translation = {m[12], m[13], m[14]};
     Vec3 c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]};
     p.scale = {c0.length(), c1.length(), c2.length()};
-    if (p.scale.x < 1e-8f || p.scale.y < 1e-8f || p.scale.z < 1e-8f) fail("a node matrix without scale");
+    if (p.scale.x < 1e-8f || p.scale.y < 1e-8f || p.scale.z < 1e-8f)
+      fail("a node matrix without scale");
     c0 = c0 / p.scale.x, c1 = c1 / p.scale.y, c2 = c2 / p.scale.z;
     // Rotation matrix to quaternion.
     float tr = c0.x + c1.y + c2.z;
@@ -308,8 +324,8 @@ void convert(const tinygltf::Model& g, Model& out) {
       if (ibm.size() != s.joints.size() * 16) fail("inverse bind matrices do not match the joints");
       for (std::size_t j = 0; j < s.joints.size(); ++j) {
         Matrix4 m;
-        std::copy(ibm.begin() + static_cast<long>(j * 16), ibm.begin() + static_cast<long>(j * 16 + 16),
-                  m.m.begin());
+        std::copy(ibm.begin() + static_cast<long>(j * 16),
+                  ibm.begin() + static_cast<long>(j * 16 + 16), m.m.begin());
         out.inverseBind.push_back(mirror(m));
       }
     } else {
@@ -337,9 +353,11 @@ void convert(const tinygltf::Model& g, Model& out) {
       std::size_t count = pos.size() / 3;
       std::vector<float> nrm, uv, jnt, wgt;
       if (attr("NORMAL") >= 0) nrm = readAccessor(g, attr("NORMAL"), 3, "normals");
-      if (attr("TEXCOORD_0") >= 0) uv = readAccessor(g, attr("TEXCOORD_0"), 2, "texture coordinates");
+      if (attr("TEXCOORD_0") >= 0)
+        uv = readAccessor(g, attr("TEXCOORD_0"), 2, "texture coordinates");
       if (skinnedHere) {
-        if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0) fail("a skinned primitive without joints");
+        if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0)
+          fail("a skinned primitive without joints");
         jnt = readAccessor(g, attr("JOINTS_0"), 4, "joints");
         wgt = readAccessor(g, attr("WEIGHTS_0"), 4, "weights");
       }
@@ -351,14 +369,16 @@ void convert(const tinygltf::Model& g, Model& out) {
         if (static_cast<std::size_t>(p.material) >= g.materials.size()) fail("a missing material");
         const tinygltf::Material& m = g.materials[static_cast<std::size_t>(p.material)];
         const auto& f = m.pbrMetallicRoughness.baseColorFactor;
-        if (f.size() >= 3) cr = linearToSrgb(f[0]), cg = linearToSrgb(f[1]), cb = linearToSrgb(f[2]);
+        if (f.size() >= 3)
+          cr = linearToSrgb(f[0]), cg = linearToSrgb(f[1]), cb = linearToSrgb(f[2]);
         if (m.name == "Paint" || m.name.rfind("Paint.", 0) == 0) paint = 1;
       }
       auto base = static_cast<std::uint32_t>(out.vertices.size());
       for (std::size_t i = 0; i < count; ++i) {
         ModelVertex v{};
         Vec3 pp = mirror(Vec3{pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2]});
-        Vec3 nn = nrm.empty() ? Vec3{0, 1, 0} : mirror(Vec3{nrm[i * 3], nrm[i * 3 + 1], nrm[i * 3 + 2]});
+        Vec3 nn =
+            nrm.empty() ? Vec3{0, 1, 0} : mirror(Vec3{nrm[i * 3], nrm[i * 3 + 1], nrm[i * 3 + 2]});
         if (!skinnedHere) {
           pp = world.transformPoint(pp);
           nn = world.transformVector(nn).normalized();
@@ -374,8 +394,8 @@ void convert(const tinygltf::Model& g, Model& out) {
             float w = wgt[i * 4 + static_cast<std::size_t>(k)];
             if (w < 0) fail("a negative joint weight");
             if (w > 0 && (j < 0 || j >= static_cast<float>(out.joints.size())))
-              fail("a vertex names joint " + std::to_string(static_cast<long>(j)) + " of a skin with " +
-                   std::to_string(out.joints.size()));
+              fail("a vertex names joint " + std::to_string(static_cast<long>(j)) +
+                   " of a skin with " + std::to_string(out.joints.size()));
             v.joints[k] = w > 0 ? j : 0;
             v.weights[k] = w;
             sum += w;
@@ -423,10 +443,14 @@ void convert(const tinygltf::Model& g, Model& out) {
       if (ch.sampler < 0 || static_cast<std::size_t>(ch.sampler) >= a.samplers.size())
         fail("clip \"" + a.name + "\" names a missing sampler");
       ModelChannel mc;
-      if (ch.target_path == "translation") mc.path = ModelChannel::Path::Translation;
-      else if (ch.target_path == "rotation") mc.path = ModelChannel::Path::Rotation;
-      else if (ch.target_path == "scale") mc.path = ModelChannel::Path::Scale;
-      else continue;  // morph weights: not used
+      if (ch.target_path == "translation")
+        mc.path = ModelChannel::Path::Translation;
+      else if (ch.target_path == "rotation")
+        mc.path = ModelChannel::Path::Rotation;
+      else if (ch.target_path == "scale")
+        mc.path = ModelChannel::Path::Scale;
+      else
+        continue;  // morph weights: not used
       const tinygltf::AnimationSampler& s = a.samplers[static_cast<std::size_t>(ch.sampler)];
       mc.node = newIndex[static_cast<std::size_t>(ch.target_node)];
       mc.step = s.interpolation == "STEP";
@@ -483,7 +507,8 @@ bool parseModel(const std::uint8_t* data, std::size_t size, Model* out, std::str
     if (error) *error = e;
     return false;
   };
-  if (!data || size < 20) return setError("too short for a glTF binary (" + std::to_string(size) + " bytes)");
+  if (!data || size < 20)
+    return setError("too short for a glTF binary (" + std::to_string(size) + " bytes)");
   if (std::memcmp(data, "glTF", 4) != 0) return setError("not a glTF binary (no \"glTF\" header)");
   if (size > UINT_MAX) return setError("too large");
   std::uint32_t declared;
@@ -521,7 +546,8 @@ bool loadModelFile(const std::string& path, Model* out, std::string* error) {
     if (error) *error = path + ": no such model file";
     return false;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   std::string e;
   if (!parseModel(bytes.data(), bytes.size(), out, &e)) {
     if (error) *error = path + ": " + e;
@@ -541,6 +567,18 @@ const Model* findModel(const std::string& name, std::string* error) {
     std::string error;
   };
   static std::map<std::string, Entry> cache;
+  // Asked every frame (visibility bounds): a name already looked up under the same content
+  // root is answered without building its path.
+  static std::map<std::string, const Entry*, std::less<>> byName;
+  static std::string byNameRoot;
+  if (byNameRoot != contentRoot()) {
+    byName.clear();
+    byNameRoot = contentRoot();
+  }
+  if (auto known = byName.find(name); known != byName.end()) {
+    if (!known->second->model && error) *error = known->second->error;
+    return known->second->model.get();
+  }
   if (!validName(name)) {
     if (error) *error = "model \"" + name + "\": a model name is letters, digits, _ and - only";
     return nullptr;
@@ -556,6 +594,7 @@ const Model* findModel(const std::string& name, std::string* error) {
     }
     it = cache.emplace(path, std::move(e)).first;
   }
+  byName.emplace(name, &it->second);
   if (!it->second.model && error) *error = it->second.error;
   return it->second.model.get();
 }
@@ -603,8 +642,10 @@ void sampleClip(const Model& m, const ModelClip& c, float time, bool loop, Pose&
       const float* a = &ch.values[k0 * 3];
       const float* b = &ch.values[k1 * 3];
       Vec3 v = lerp(Vec3{a[0], a[1], a[2]}, Vec3{b[0], b[1], b[2]}, f);
-      if (ch.path == ModelChannel::Path::Translation) np.translation = v;
-      else np.scale = v;
+      if (ch.path == ModelChannel::Path::Translation)
+        np.translation = v;
+      else
+        np.scale = v;
     }
   }
 }

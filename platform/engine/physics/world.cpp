@@ -15,6 +15,11 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
   impl_->world.setGravity(impl_->gravity);
   // We refresh the boxes of what we move ourselves; Bullet does the bodies it moves.
   impl_->world.setForceUpdateAllAabbs(false);
+  // Room for the lists every step fills, so that the first busy steps do not grow them.
+  impl_->found.found.reserve(256);
+  impl_->queryFound.found.reserve(256);
+  impl_->queryHits.reserve(64);
+  impl_->tested.reserve(256);
   engine_.addModule(this);
   for (Rigidbody* rb : engine_.findObjectsOfType<Rigidbody>(true))
     if (rb->awoken()) registerBody(*rb);
