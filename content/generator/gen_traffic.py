@@ -180,10 +180,15 @@ def clear_start(points, keep):
 
 
 def car_starts(keep):
-    """Each car's route, as (route name, points from its start on)."""
+    """Each car's route, as (route name, points from its start on): each starts clear of the
+    points to keep and of the cars before it."""
     loops = {name: lane_loop(name) for name in LOOPS}
-    return [(f"{loop}_{i}", clear_start(rotated(loops[loop], frac), keep))
-            for i, (kind, loop, frac) in enumerate(CARS)]
+    out, taken = [], []
+    for i, (kind, loop, frac) in enumerate(CARS):
+        pts = clear_start(rotated(loops[loop], frac), keep + taken)
+        taken.append(pts[0])
+        out.append((f"{loop}_{i}", pts))
+    return out
 
 
 def route_obj(name, points):

@@ -1,9 +1,12 @@
 #include "game/autopilot/winnability.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "game/level/level_manager.h"
@@ -139,6 +142,42 @@ void checkLevel(const std::string& file, const roads::RoadGraph& graph, const Mo
                              ", below the target " + std::to_string(target));
 }
 
+// A level's rides as a player meets them: each ride's start and end point, to the metre, in
+// order of the start points.
+std::vector<std::array<long, 4>> rideSet(engine::GameObject& parent) {
+  std::vector<std::array<long, 4>> set;
+  for (Ride* ride : componentsBelow<Ride>(parent)) {
+    if (!ride->PassengerCollider || !ride->PassengerEndPoint) continue;
+    const engine::Vec3 s = ride->PassengerCollider->transform().position();
+    const engine::Vec3 e = ride->PassengerEndPoint->transform().position();
+    set.push_back({std::lround(s.x), std::lround(s.z), std::lround(e.x), std::lround(e.z)});
+  }
+  std::sort(set.begin(), set.end());
+  return set;
+}
+
+// No two levels (of either mode) are the same set of rides.
+void checkDistinctRides(const std::string& file, const LevelManager& lm,
+                        std::vector<engine::SceneError>& errors) {
+  std::map<std::vector<std::array<long, 4>>, std::string> seen;
+  auto scan = [&](const char* mode, const std::vector<engine::GameObject*>& levels,
+                  const std::vector<engine::GameObject*>& parents) {
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+      if (!parents[i]) continue;
+      std::vector<std::array<long, 4>> set = rideSet(*parents[i]);
+      if (set.empty()) continue;
+      const std::string lf = levelFile(i < levels.size() ? levels[i] : nullptr, mode, i);
+      auto [it, fresh] = seen.emplace(set, lf);
+      if (!fresh)
+        errors.push_back({file, parents[i]->path(),
+                          lf + ": the same rides as " + it->second +
+                              " (every start and end point within a metre)"});
+    }
+  };
+  scan("classic", lm.ClassicLevels, lm.ClassicLevelsRidesParent);
+  scan("time", lm.TimeLevels, lm.TimeLevelsRidesParent);
+}
+
 void rule(const std::string& file, const std::vector<engine::GameObject*>& roots,
           std::vector<engine::SceneError>& errors) {
   std::vector<LevelManager*> managers;
@@ -161,6 +200,7 @@ void rule(const std::string& file, const std::vector<engine::GameObject*>& roots
     return;
   }
   for (LevelManager* lm : managers) {
+    checkDistinctRides(file, *lm, errors);
     const Mode modes[] = {{"classic", false, lm->ClassicLevels, lm->ClassicLevelsSpawnPoints,
                            lm->ClassicLevelsRidesParent, lm->ClassicLevelsFareTarget},
                           {"time", true, lm->TimeLevels, lm->TimeLevelsSpawnPoints,

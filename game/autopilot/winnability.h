@@ -4,7 +4,8 @@
 //    one (within kPoseMargin), and the points are reachable by road from the spawn;
 //  - the MaxFares of the rides that can be reached add up to at least the level's target;
 //  - in the time mode every TimeForRide is at least the ride's route at 70 % of the vehicle's
-//    top speed, plus the passengers' boarding time.
+//    top speed, plus the passengers' boarding time;
+//  - no two levels, of either mode, are the same set of rides (start and end points).
 // Each problem names the level's file (levels/classic_N.json, levels/time_N.json) and the ride.
 #pragma once
 

@@ -92,8 +92,9 @@ TEST(Gamepad, TriggersAndStickDrive) {
   EXPECT_EQ(drivingFromGamepad(pad), DriveInputs{}) << "an unplugged pad says nothing";
 }
 
-TEST(Gamepad, ButtonsFireHornPauseAndMinimapZoom) {
+TEST(Gamepad, ButtonsFireHornPauseMinimapZoomAndTheDemo) {
   EXPECT_EQ(actionForPadButton(PadButton::West), Action::Horn);
+  EXPECT_EQ(actionForPadButton(PadButton::Back), Action::DemoDrive);
   EXPECT_EQ(actionForPadButton(PadButton::Start), Action::Pause);
   EXPECT_EQ(actionForPadButton(PadButton::North), Action::MinimapZoom);
   EXPECT_EQ(actionForPadButton(PadButton::South), Action::None);

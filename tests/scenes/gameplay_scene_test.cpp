@@ -129,12 +129,12 @@ TEST_P(GameplaySceneTest, LevelBuildsWithEveryRideReady) {
 // The hand-made first levels, the first planned one, a middle one and the last of each mode.
 INSTANTIATE_TEST_SUITE_P(
     ShippedLevels, GameplaySceneTest,
-    ::testing::Values(LevelCase{1, 1, "Classic_1", 100, 2}, LevelCase{1, 2, "Classic_2", 180, 3},
-                      LevelCase{1, 3, "Classic_3", 260, 3}, LevelCase{1, 4, "Classic_4", 265, 2},
-                      LevelCase{1, 30, "Classic_30", 395, 3},
-                      LevelCase{1, 60, "Classic_60", 830, 3}, LevelCase{2, 1, "Time_1", 90, 2},
-                      LevelCase{2, 2, "Time_2", 170, 2}, LevelCase{2, 3, "Time_3", 250, 3},
-                      LevelCase{2, 31, "Time_31", 415, 2}, LevelCase{2, 60, "Time_60", 915, 3}));
+    ::testing::Values(LevelCase{1, 1, "Classic_1", 100, 2}, LevelCase{1, 2, "Classic_2", 170, 2},
+                      LevelCase{1, 3, "Classic_3", 210, 2}, LevelCase{1, 4, "Classic_4", 215, 2},
+                      LevelCase{1, 30, "Classic_30", 380, 3},
+                      LevelCase{1, 60, "Classic_60", 885, 3}, LevelCase{2, 1, "Time_1", 90, 2},
+                      LevelCase{2, 2, "Time_2", 160, 2}, LevelCase{2, 3, "Time_3", 200, 2},
+                      LevelCase{2, 31, "Time_31", 400, 2}, LevelCase{2, 60, "Time_60", 890, 3}));
 
 class GameplaySoundTest : public GameplaySceneTest {};
 

@@ -1,6 +1,7 @@
 // The shipped town: its road graph, and how the gameplay scene sits on it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include "game/core/scenes.h"
 #include "game/level/level_manager.h"
 #include "game/menus/sound_manager.h"
+#include "game/rides/ride.h"
 #include "game/rides/ride_end_point.h"
 #include "game/rides/ride_start_point.h"
 #include "game/world/farm_world.h"
@@ -104,6 +106,44 @@ TEST_F(TownSceneTest, RidePointsLieOnTheRoads) {
     ASSERT_NE(spawn, nullptr);
     Vec3 at = spawn->transform().position();
     EXPECT_TRUE(g.onRoad(at)) << spawn->path();
+  }
+}
+
+// Levels 1 to 3 of each mode teach the game: every ride takes one passenger on a short drive
+// straight along one road (the road's way from the start to the end point is the straight line).
+TEST_F(TownSceneTest, TheFirstThreeLevelsAreShortStraightDrivesWithOnePassenger) {
+  engine::LoadedScene scene = engine::buildSceneFile(scenes::fileFor(scenes::kGameplay), nullptr);
+  ASSERT_TRUE(scene.ok()) << scene.errors.front().text();
+  const roads::RoadGraph& g = graph();
+  std::vector<engine::GameObject*> all;
+  for (auto& r : scene.roots) collect(*r, &all);
+  const LevelManager* lm = nullptr;
+  for (engine::GameObject* o : all)
+    if (auto* m = o->getComponent<LevelManager>()) lm = m;
+  ASSERT_NE(lm, nullptr);
+  for (const auto* parents : {&lm->ClassicLevelsRidesParent, &lm->TimeLevelsRidesParent}) {
+    ASSERT_GE(parents->size(), 3u);
+    for (std::size_t level = 0; level < 3; ++level) {
+      std::vector<engine::GameObject*> below;
+      collect(*(*parents)[level], &below);
+      int rides = 0;
+      for (engine::GameObject* o : below) {
+        Ride* ride = o->getComponent<Ride>();
+        if (!ride) continue;
+        ++rides;
+        SCOPED_TRACE(o->path());
+        EXPECT_EQ(ride->passengerCount(), 1);
+        Vec3 s = ride->PassengerCollider->transform().position();
+        Vec3 e = ride->PassengerEndPoint->transform().position();
+        const float straight = std::hypot(e.x - s.x, e.z - s.z);
+        EXPECT_LE(straight, 150.0f);
+        EXPECT_GE(straight, 20.0f);
+        roads::RoadPath way = g.shortestPath(s, e);
+        ASSERT_TRUE(way.found);
+        EXPECT_LT(way.length, straight + 5.0f) << "the way by road turns off the straight line";
+      }
+      EXPECT_GE(rides, 2) << "one ride alone must not clear a level";
+    }
   }
 }
 

@@ -26,6 +26,7 @@ struct BrokenLevelCase {
   const char* field;  // "position" or a Ride field ("" changes every ride's fares)
   Json value;
   const char* expected;  // in the message
+  const char* ridesFrom = "";  // another level whose rides replace the level's own
 };
 
 void PrintTo(const BrokenLevelCase& c, std::ostream* os) { *os << c.name; }
@@ -60,7 +61,12 @@ TEST_P(WinnabilityTest, BrokenLevelIsReportedWithItsFileAndRide) {
   Json& level = doc["object"];
   Json* rides = objectNamed(level["children"], "Rides");
   ASSERT_NE(rides, nullptr);
-  if (std::string(c.ride).empty()) {
+  if (*c.ridesFrom) {
+    Json other = Json::parse(std::ifstream(dir / c.ridesFrom));
+    Json* theirs = objectNamed(other["object"]["children"], "Rides");
+    ASSERT_NE(theirs, nullptr);
+    *rides = *theirs;
+  } else if (std::string(c.ride).empty()) {
     if (std::string(c.field).empty()) {
       for (Json& r : (*rides)["children"]) {
         r["components"][0]["fields"]["MinFare"] = 1;
@@ -114,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "Ride_1", "StartPoint", "position", Json::array({-400, 0, 400}),
                         "classic level 1: the rides that can be reached pay at most 90"},
         BrokenLevelCase{"CountdownTooShort", "levels/time_1.json", "Ride_1", "", "TimeForRide",
-                        15, "levels/time_1.json: Ride_1: TimeForRide 15 s is below"}),
+                        15, "levels/time_1.json: Ride_1: TimeForRide 15 s is below"},
+        BrokenLevelCase{"SameRidesAsAnotherLevel", "levels/classic_6.json", "", "", "", Json(),
+                        "levels/classic_6.json: the same rides as levels/classic_5.json",
+                        "levels/classic_5.json"},
+        BrokenLevelCase{"SameRidesInTheOtherMode", "levels/time_12.json", "", "", "", Json(),
+                        "levels/time_12.json: the same rides as levels/classic_40.json",
+                        "levels/classic_40.json"}),
     [](const ::testing::TestParamInfo<BrokenLevelCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -42,6 +42,7 @@ constexpr PadRow kPadTable[] = {
     {PadButton::West, Action::Horn},
     {PadButton::North, Action::MinimapZoom},
     {PadButton::Start, Action::Pause},
+    {PadButton::Back, Action::DemoDrive},
 };
 
 DriveInputs fromControls(bool throttle, bool brake, bool left, bool right, bool handbrake) {
@@ -230,6 +231,8 @@ std::string_view actionName(Action a) {
       return "fullscreen";
     case Action::MinimapZoom:
       return "minimap zoom";
+    case Action::DemoDrive:
+      return "demo drive";
   }
   return "?";
 }

@@ -42,7 +42,8 @@ struct DriveInputs {
 };
 
 // One-off actions, fired on the press (not while held).
-enum class Action : std::uint8_t { None, Horn, Pause, ToggleFullscreen, MinimapZoom };
+// DemoDrive hands the wheel to the demo driver (the autopilot) and takes it back: F8, pad Back.
+enum class Action : std::uint8_t { None, Horn, Pause, ToggleFullscreen, MinimapZoom, DemoDrive };
 
 class KeyboardState {
  public:

@@ -227,6 +227,9 @@ void FrontEnd::fire(Action a) {
     case Action::MinimapZoom:
       minimap_.stepZoom();
       break;
+    case Action::DemoDrive:
+      if (options_.demoDriver) demo_ = !demo_;
+      break;
     case Action::None:
       break;
   }
@@ -417,7 +420,7 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (e.key.keysym.scancode == SDL_SCANCODE_F8) {
-        if (e.type == SDL_KEYDOWN && !e.key.repeat && options_.demoDriver) demo_ = !demo_;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) fire(Action::DemoDrive);
         break;
       }
       auto k = keyFromScancode(e.key.keysym.scancode);
@@ -493,6 +496,11 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
       if (auto b = padButtonFrom(e.cbutton.button)) {
         hideOnScreenControls();
+        // The demo is on or off from any screen, like F8.
+        if (actionForPadButton(*b) == Action::DemoDrive) {
+          fire(Action::DemoDrive);
+          break;
+        }
         if (drivingControlsShown() && *b == PadButton::South && pressSubmit()) break;
         if (drivingControlsShown())
           fire(actionForPadButton(*b));

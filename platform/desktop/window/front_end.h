@@ -55,9 +55,9 @@ struct FrontEndOptions {
   // While a script runs, the window shows at most this many frames per second of wall time
   // (drawing every virtual frame would make long scripts crawl under a software renderer).
   double scriptPresentFps = 30;
-  // The demo driver F8 hands the wheel to (the game's autopilot), called every frame instead
-  // of the player's inputs until F8 again or any driving input of the player; none: F8 does
-  // nothing.
+  // The demo driver F8 or the pad's Back button hands the wheel to (the game's autopilot),
+  // called every frame instead of the player's inputs until F8 or Back again or any driving
+  // input of the player; none: F8 and Back do nothing.
   std::function<void(float dt)> demoDriver;
 };
 
@@ -119,7 +119,7 @@ class FrontEnd {
   OnScreenControls& controls() { return controls_; }
   MinimapView& minimap() { return minimap_; }
   KeyboardState& keyboard() { return keys_; }
-  // Whether the demo driver has the wheel (F8).
+  // Whether the demo driver has the wheel (F8, pad Back).
   bool demoDriving() const { return demo_; }
 
  private:

@@ -40,10 +40,11 @@ class FrontEndTest : public RenderTest {
     canvas_->addComponent<engine::Canvas>();
     canvas_->addComponent<engine::CanvasScaler>()->referenceResolution = {1280, 720};
   }
-  void start(const std::string& notice = "") {
+  void start(const std::string& notice = "", std::function<void(float)> demoDriver = {}) {
     desktop::FrontEndOptions o;
     o.audio = false;
     o.notice = notice;
+    o.demoDriver = std::move(demoDriver);
     front_ = std::make_unique<desktop::FrontEnd>(*engine_, *window_, o);
     std::string err;
     ASSERT_TRUE(front_->init(&err)) << err;
@@ -213,6 +214,68 @@ TEST_F(FrontEndTest, TheMinimapZoomsByKeyPadButtonTapAndWheelWhileDriving) {
   e.key.repeat = 0;
   front_->handleEvent(e);
   EXPECT_FLOAT_EQ(radius, 75);
+}
+
+// F8 or the pad's Back button hands the wheel to the demo driver, from the road or any other
+// screen; it drives every frame until F8 or Back again or until the player drives.
+TEST_F(FrontEndTest, F8OrPadBackHandsTheWheelToTheDemoUntilThePlayerDrives) {
+  engine::PhysicsWorld physics(*engine_);
+  auto* car = engine_->createObject("Car")->addComponent<vehicle::VehicleController>();
+  engine_->createObject("Cam")->addComponent<engine::Camera>();
+  auto* lm = engine_->createObject("Level")->addComponent<LevelManager>();
+  lm->DrivingCanvas = canvas_->createChild("DrivingCanvas");
+  lm->ControllerButtons = lm->DrivingCanvas->createChild("ControllerButtons");
+  int demoFrames = 0;
+  start("", [&](float) { ++demoFrames; });
+  ASSERT_TRUE(front_->drivingControlsShown());
+  auto key = [&](SDL_Scancode k, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = k;
+    front_->handleEvent(e);
+  };
+  auto pad = [&](Uint8 button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = button;
+    front_->handleEvent(e);
+  };
+  front_->applyDrivingInputs(0.02f);
+  EXPECT_EQ(demoFrames, 0);
+
+  key(SDL_SCANCODE_F8, true);
+  key(SDL_SCANCODE_F8, false);
+  EXPECT_TRUE(front_->demoDriving()) << "F8";
+  front_->applyDrivingInputs(0.02f);
+  front_->applyDrivingInputs(0.02f);
+  EXPECT_EQ(demoFrames, 2);
+  // The player steers: the wheel is theirs again, and their input reaches the vehicle.
+  key(SDL_SCANCODE_A, true);
+  front_->applyDrivingInputs(0.02f);
+  EXPECT_FALSE(front_->demoDriving());
+  EXPECT_EQ(demoFrames, 2);
+  EXPECT_LT(car->steering, 0);
+  key(SDL_SCANCODE_A, false);
+
+  pad(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_TRUE(front_->demoDriving()) << "pad Back";
+  front_->applyDrivingInputs(0.02f);
+  EXPECT_EQ(demoFrames, 3);
+  pad(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_FALSE(front_->demoDriving()) << "pad Back again";
+  front_->applyDrivingInputs(0.02f);
+  EXPECT_EQ(demoFrames, 3);
+
+  // Off the road (the driving canvas hidden: bargaining, a menu) Back still switches it, and
+  // the demo drives there too (it makes the fare offer itself).
+  lm->DrivingCanvas->setActive(false);
+  ASSERT_FALSE(front_->drivingControlsShown());
+  pad(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_TRUE(front_->demoDriving());
+  front_->applyDrivingInputs(0.02f);
+  EXPECT_EQ(demoFrames, 4);
+  key(SDL_SCANCODE_F8, true);
+  EXPECT_FALSE(front_->demoDriving()) << "F8 again";
 }
 
 TEST_F(FrontEndTest, ImagesFillHorizontallyAndRadially) {
