@@ -145,6 +145,19 @@ Autopilot::Target Autopilot::chooseTarget(vehicle::VehicleController& v) {
   return t;
 }
 
+// Whether a path, taken from `from`, heads back against `fwd` in its first metres.
+bool Autopilot::turnsBack(const std::vector<Vec3>& points, Vec3 from, Vec3 fwd) {
+  float along = 0;
+  Vec3 last = from;
+  for (const Vec3& q : points) {
+    Vec3 p = flat(q);
+    along += flatLength(p - last);
+    last = p;
+    if (along >= 8.0f) return dot2(p - from, fwd) < 0;
+  }
+  return false;
+}
+
 void Autopilot::plan(Vec3 from, const Target& t) {
   path_.clear();
   nearestIndex_ = 0;
@@ -152,6 +165,19 @@ void Autopilot::plan(Vec3 from, const Target& t) {
   if (graph) {
     roads::RoadPath p = graph->shortestPath(from, t.position, {.followLane = true});
     if (p.found) path_ = p.points;
+    // A way that starts behind the vehicle means turning round on the road, which a tuk-tuk
+    // on a narrow street may not manage in one go: drive on and round the block instead when
+    // that is not much further.
+    const Vec3 fwd = heading_;
+    if (p.found && flatLength(fwd) > 0.5f && turnsBack(p.points, flat(from), fwd)) {
+      const Vec3 ahead = flat(from) + fwd * kLookOnMetres;
+      roads::RoadPath on = graph->shortestPath(ahead, t.position, {.followLane = true});
+      if (on.found && !turnsBack(on.points, ahead, fwd) &&
+          on.length + kLookOnMetres < p.length + kTurnRoundMetres) {
+        path_ = on.points;
+        path_.insert(path_.begin(), ahead);
+      }
+    }
   }
   // The last stretch: from the road into the point itself.
   Vec3 goal = flat(t.position);
@@ -392,6 +418,8 @@ void Autopilot::step(double dt) {
   replanIn_ -= dt;
   if (t.ride != target_.ride || t.dropOff != target_.dropOff || path_.empty() || replanIn_ <= 0) {
     target_ = t;
+    Vec3 f = flat(v.gameObject().transform().forward());
+    heading_ = flatLength(f) > 1e-4f ? f * (1 / flatLength(f)) : Vec3{};
     plan(pos, t);
     replanIn_ = 5;
   }

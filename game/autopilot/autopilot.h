@@ -68,6 +68,12 @@ class Autopilot {
   };
   Target chooseTarget(vehicle::VehicleController& v);
   void plan(engine::Vec3 from, const Target& t);
+  static bool turnsBack(const std::vector<engine::Vec3>& points, engine::Vec3 from,
+                        engine::Vec3 fwd);
+  // Turning round on the road counts as this much further than driving on round the block
+  // (planned from this far ahead).
+  static constexpr float kTurnRoundMetres = 120.0f;
+  static constexpr float kLookOnMetres = 12.0f;
   void drive(vehicle::VehicleController& v, double dt);
   float obstacleLimitKmh(vehicle::VehicleController& v, engine::Vec3 pos, engine::Vec3 fwd);
 
@@ -75,6 +81,7 @@ class Autopilot {
   Tuning tuning_;
   Report report_;
   std::vector<engine::Vec3> path_;
+  engine::Vec3 heading_{};  // the vehicle's heading over the ground when planning
   std::size_t nearestIndex_ = 0;
   Target target_;
   double replanIn_ = 0;
