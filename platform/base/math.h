@@ -76,6 +76,24 @@ struct Quat {
   Vec3 operator*(Vec3 v) const;
 };
 
+// In the header: world poses multiply these up the parents many times a frame.
+inline Quat Quat::normalized() const {
+  float l = std::sqrt(x * x + y * y + z * z + w * w);
+  if (l < 1e-12f) return {};
+  return {x / l, y / l, z / l, w / l};
+}
+
+inline Quat Quat::operator*(Quat o) const {
+  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+inline Vec3 Quat::operator*(Vec3 v) const {
+  Vec3 u{x, y, z};
+  Vec3 t = cross(u, v) * 2.0f;
+  return v + t * w + cross(u, t);
+}
+
 float dot(Quat a, Quat b);
 // Angle in degrees between two rotations.
 float angle(Quat a, Quat b);

@@ -11,7 +11,12 @@ namespace engine {
 namespace {
 std::atomic<std::uint64_t> gNextObjectId{1};
 std::atomic<std::uint64_t> gNextStamp{1};
+std::atomic<std::uint64_t> gHierarchyEpoch{1};
 }  // namespace
+
+std::uint64_t GameObject::hierarchyEpoch() {
+  return gHierarchyEpoch.load(std::memory_order_relaxed);
+}
 
 void Transform::markChanged() {
   // Stamps are never reused, so a set anywhere above is seen even by a holder that looked
@@ -167,6 +172,7 @@ GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child, bool keepW
   Quat wr = child->transform().rotation();
   GameObject* raw = child.get();
   raw->parent_ = this;
+  gHierarchyEpoch.fetch_add(1, std::memory_order_relaxed);
   children_.push_back(std::move(child));
   raw->transform().markChanged();  // a new parent: a new world pose
   if (keepWorldPose) {
@@ -186,6 +192,7 @@ std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
       std::unique_ptr<GameObject> out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
+      gHierarchyEpoch.fetch_add(1, std::memory_order_relaxed);
       out->transform().markChanged();
       return out;
     }

@@ -126,6 +126,10 @@ struct ColliderRec : public Transform::Watcher {
   bool queued = false;         // in the world's list of moved colliders
   bool listed = false;         // in this step's list of colliders to look at
   bool listedTrigger = false;  // in the world's list of trigger volumes
+  // The Rigidbody above it as last looked up, good while no object changed parent and the
+  // components did not change (a structural sync looks again).
+  Rigidbody* attached = nullptr;
+  std::uint64_t attachedEpoch = 0;
   // A static collider whose object moves (traffic driven by its own script) becomes a kinematic
   // Bullet body, so that what it runs into is pushed with its real speed.
   bool moving = false;

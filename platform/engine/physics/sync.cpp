@@ -161,7 +161,12 @@ void PhysicsWorld::sync(bool poses) {
     BodyRec* owner = nullptr;
     Collider::ShapeDesc desc;
     if (active) {
-      if (Rigidbody* rb = c.attachedRigidbody()) owner = rb->rec_;
+      const std::uint64_t epoch = GameObject::hierarchyEpoch();
+      if (structural || r.attachedEpoch != epoch) {
+        r.attached = c.attachedRigidbody();
+        r.attachedEpoch = epoch;
+      }
+      if (Rigidbody* rb = r.attached) owner = rb->rec_;
       if (owner && !owner->active) owner = nullptr;
       r.scale = c.gameObject().transform().lossyScale();
       desc = c.shapeDesc(r.scale);
