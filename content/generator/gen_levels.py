@@ -24,11 +24,11 @@ def passenger(level_root, ride_path, i, seed):
     return obj(f"Passenger_{i}", comps=[
         comp("Character", ride="./" + ride_path, animator=ref + "#Animator",
              SphereCollider=ref + "#SphereCollider", mesh=ref + "/Body#MeshRenderer"),
-        # "isBoarding": the step from the door onto the seat, bowed low under the canopy.
+        # "isBoarding": the steps onto the seat and off it, bowed low under the canopy.
         comp("Animator", parameters=["isWaving", "isWalking", "isSitting", "isPaying",
                                      "isBoarding"],
-             states=[{"name": "Pay", "when": "isPaying"}, {"name": "Sit", "when": "isSitting"},
-                     {"name": "Board", "when": "isBoarding"},
+             states=[{"name": "Board", "when": "isBoarding"}, {"name": "Pay", "when": "isPaying"},
+                     {"name": "Sit", "when": "isSitting"},
                      {"name": "Walk", "when": "isWalking"}, {"name": "Wave", "when": "isWaving"}],
              defaultState="Idle"),
         comp("SphereCollider", isTrigger=True, radius=8.64),

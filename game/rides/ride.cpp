@@ -230,6 +230,9 @@ void Ride::RemovePassengers() {
       c->setAnim("isSitting", false);
       c->setAnim("isPaying", false);
     }
+    // Bowed low for the first steps off the bench, so that the head leaves under the canopy.
+    c->setAnim("isBoarding", true);
+    engine::tw::delayedCall(*c, 0.35f, [c] { c->setAnim("isBoarding", false); });
     c->hasReached = true;
     if (engine::GameObject* pose = at(RideEndCharacterPositions, i)) {
       engine::tw::move(c->gameObject(), pose->transform().position(), 1);

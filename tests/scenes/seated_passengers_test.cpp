@@ -147,6 +147,43 @@ TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopyAllAlongTheStepOntoTheSeat) {
   }
 }
 
+// At the drop-off, from the end of the ride until every passenger stands on its pose: no head
+// passes up through the canopy while it is over the bench.
+TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopySteppingOffAtTheDropOff) {
+  Ride* ride = offerLargestRide();
+  ASSERT_NE(ride, nullptr);
+  runFor(static_cast<double>(ride->Characters.size()) + 3.5);
+  auto* canopy = engine_->find("/Player/TukTuk/Body/Canopy")->getComponent<engine::MeshRenderer>();
+  ASSERT_NE(canopy, nullptr);
+  ride->EndRide();
+  const std::size_t n = ride->Characters.size();
+  std::vector<int> under(n, 0);
+  const double dt = 1.0 / 120.0;
+  for (double t = 0; t < 1.6; t += dt) {
+    runFor(dt, dt);
+    Vec3 roofLo, roofHi;
+    worldBox(*canopy, &roofLo, &roofHi);
+    for (std::size_t i = 0; i < n; ++i) {
+      Character* c = ride->Characters[i];
+      auto* body = c->gameObject().getComponentInChildren<engine::MeshRenderer>();
+      ASSERT_NE(body, nullptr);
+      Vec3 head;
+      ASSERT_TRUE(engine::jointWorldPosition(*body, "head", &head));
+      // Over the bench: the head inside the roof's footprint, with its own width to spare.
+      if (head.x < roofLo.x - 0.15f || head.x > roofHi.x + 0.15f || head.z < roofLo.z - 0.15f ||
+          head.z > roofHi.z + 0.15f)
+        continue;
+      under[i] += 1;
+      float top = headTop(*body);
+      auto* a = c->gameObject().getComponent<engine::Animator>();
+      ASSERT_LT(top, roofLo.y) << c->gameObject().path() << " at " << t << " s: head top " << top
+                               << ", canopy underside " << roofLo.y << ", clip "
+                               << a->playingClip() << " faded in " << a->fadeWeight();
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) EXPECT_GT(under[i], 10) << "passenger " << i;
+}
+
 TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopyInsideTheVehicle) {
   Ride* ride = offerLargestRide();
   ASSERT_NE(ride, nullptr);
