@@ -223,9 +223,9 @@ TEST_P(SeatedPassengerTest, HeadsStayBelowTheCanopyInsideTheVehicle) {
 
 INSTANTIATE_TEST_SUITE_P(Gameplay, SeatedPassengerTest,
                          ::testing::Values(SeatCase{"ClassicLevel1", 1},
-                                           SeatCase{"ClassicLevel2ThreeOnTheBench", 2},
-                                           SeatCase{"ArchedCanopy", 2, 2},
-                                           SeatCase{"RoundedCanopy", 2, 5}),
+                                           SeatCase{"ClassicLevel22ThreeOnTheBench", 22},
+                                           SeatCase{"ArchedCanopy", 22, 2},
+                                           SeatCase{"RoundedCanopy", 22, 5}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
