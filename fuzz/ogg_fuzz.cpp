@@ -7,6 +7,9 @@
 
 #include "platform/desktop/audio/wav.h"
 
+// What the decoder left allocated after a refused file (see stb_vorbis_impl.c).
+extern "C" void tt_fuzz_stb_reclaim(void);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> bytes(data, data + size);
   desktop::WavData ogg;
@@ -18,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (error.empty()) {
     std::abort();  // a refusal always says why
   }
+  tt_fuzz_stb_reclaim();
   return 0;
 }
