@@ -162,7 +162,8 @@ def landmark(kind, name, p, yaw):
 
 def level_landmarks():
     """{level name: [(landmark object, size)]}: the building at each ride's drop-off, 18 m
-    off the road on the drop-off's right, facing the road."""
+    off the road on the side the passengers get out (the drop-off's right, or its left for a
+    ride that pulls over on the left), facing the road."""
     out = {}
     for lname, level in LEVELS.items():
         seen, objs = set(), []
@@ -170,12 +171,13 @@ def level_landmarks():
             kind = LANDMARK_FOR[r["dest"]]
             drop = (r["drop"][0], 0, r["drop"][1])
             yaw = r["drop_yaw"]
-            p = add(drop, mul(right(yaw), 18.0))
+            side = r.get("side", 1)
+            p = add(drop, mul(right(yaw), 18.0 * side))
             key = (round(p[0]), round(p[2]))
             if key in seen:
                 continue
             seen.add(key)
-            objs.append(landmark(kind, f"{kind}_{i + 1}", p, (yaw + 90) % 360))
+            objs.append(landmark(kind, f"{kind}_{i + 1}", p, (yaw + 90 * side) % 360))
         out[lname] = objs
     return out
 
