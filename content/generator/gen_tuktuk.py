@@ -2,6 +2,7 @@ import sys
 from common import *
 from vehicles import VEHICLES, canopy_wind, canopy_simple
 from models import model
+from gen_traffic import PLAYER_LAYER, TRAFFIC_LAYER, ANIMAL_LAYER
 
 OUT = sys.argv[1]
 T = "./TukTuk"
@@ -97,8 +98,12 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
 ])
 
 rig = obj("ChaseRig", comps=[
+    # The camera keeps a clear line past walls, houses and trunks, but not past what moves: a
+    # car that waits behind the stopped tuk-tuk (traffic stops for the player at every pick-up)
+    # or an animal would otherwise pull it into the cab.
     comp("ChaseCamera", target=T, camera="./ChaseRig/MainCamera#Camera", distance=9, height=2.4,
-         lookHeight=1.0)],
+         lookHeight=1.0,
+         collisionLayers=~((1 << PLAYER_LAYER) | (1 << TRAFFIC_LAYER) | (1 << ANIMAL_LAYER)))],
     children=[obj("MainCamera", comps=[
         comp("Camera", isMain=True, fieldOfView=60, farClipPlane=2000, nearClipPlane=0.3),
         # Small props (layer 9) are not drawn beyond 120 m.
