@@ -68,6 +68,33 @@ inline std::uint64_t pairKey(std::uint64_t a, std::uint64_t b) {
 
 struct ColliderRec;
 
+// Pairs by key in a sorted vector: walked in key order like a std::map, but a pair that starts
+// reuses the vector's room instead of allocating a node (a steady step allocates nothing).
+template <class V>
+struct PairTable : std::vector<std::pair<std::uint64_t, V>> {
+  using Base = std::vector<std::pair<std::uint64_t, V>>;
+  using Base::erase;
+  typename Base::iterator find(std::uint64_t key) {
+    auto it = lower(key);
+    return it != this->end() && it->first == key ? it : this->end();
+  }
+  V& operator[](std::uint64_t key) {
+    auto it = lower(key);
+    if (it == this->end() || it->first != key) it = this->insert(it, {key, V{}});
+    return it->second;
+  }
+  void erase(std::uint64_t key) {
+    auto it = find(key);
+    if (it != this->end()) Base::erase(it);
+  }
+
+ private:
+  typename Base::iterator lower(std::uint64_t key) {
+    return std::lower_bound(this->begin(), this->end(), key,
+                            [](const auto& e, std::uint64_t k) { return e.first < k; });
+  }
+};
+
 struct BodyRec {
   PhysicsWorld* world = nullptr;
   Rigidbody* rb = nullptr;
@@ -243,13 +270,13 @@ struct PhysicsWorld::Impl {
     ColliderRec* a;
     ColliderRec* b;
   };
-  std::map<std::uint64_t, TriggerPair> triggerPairs;  // pairs inside each other
+  detail::PairTable<TriggerPair> triggerPairs;  // pairs inside each other
   struct ContactPair {
     ColliderRec* a;
     ColliderRec* b;
     bool seen;
   };
-  std::map<std::uint64_t, ContactPair> contactPairs;
+  detail::PairTable<ContactPair> contactPairs;
 
   enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
   struct Event {

@@ -20,6 +20,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
   impl_->queryFound.found.reserve(256);
   impl_->queryHits.reserve(64);
   impl_->tested.reserve(256);
+  impl_->triggerPairs.reserve(64);
+  impl_->contactPairs.reserve(64);
+  impl_->events.reserve(64);
   engine_.addModule(this);
   for (Rigidbody* rb : engine_.findObjectsOfType<Rigidbody>(true))
     if (rb->awoken()) registerBody(*rb);
