@@ -661,14 +661,19 @@ void blendPose(Pose& pose, const Pose& other, float w, const std::vector<bool>* 
   }
 }
 
-std::vector<Matrix4> nodeTransforms(const Model& m, const Pose& pose) {
-  std::vector<Matrix4> world(m.nodes.size());
+void nodeTransforms(const Model& m, const Pose& pose, std::vector<Matrix4>& world) {
+  world.resize(m.nodes.size());
   for (std::size_t i = 0; i < m.nodes.size(); ++i) {
     const NodePose& p = i < pose.size() ? pose[i] : NodePose{};
     Matrix4 local = Matrix4::trs(p.translation, p.rotation, p.scale);
     int parent = m.nodes[i].parent;
     world[i] = parent >= 0 ? world[static_cast<std::size_t>(parent)] * local : local;
   }
+}
+
+std::vector<Matrix4> nodeTransforms(const Model& m, const Pose& pose) {
+  std::vector<Matrix4> world;
+  nodeTransforms(m, pose, world);
   return world;
 }
 

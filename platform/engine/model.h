@@ -115,6 +115,8 @@ void sampleClip(const Model& m, const ModelClip& c, float time, bool loop, Pose&
 void blendPose(Pose& pose, const Pose& other, float w, const std::vector<bool>* mask = nullptr);
 // Model-space transform of every node.
 std::vector<Matrix4> nodeTransforms(const Model& m, const Pose& pose);
+// The same into `out` (its memory reused).
+void nodeTransforms(const Model& m, const Pose& pose, std::vector<Matrix4>& out);
 // Skinning matrices (node transform times inverse bind) by skin joint.
 std::vector<Matrix4> jointMatrices(const Model& m, const std::vector<Matrix4>& nodeWorld);
 

@@ -15,69 +15,106 @@ Animator* animatorFor(const GameObject& obj) {
   return nullptr;
 }
 
-std::vector<const Rig*> rigsFor(const Animator& a) {
-  std::vector<const Rig*> out;
+namespace {
+void rigsInto(const Animator& a, std::vector<const Rig*>& out) {
+  out.clear();
   const GameObject& g = a.gameObject();
   if (auto* r = g.getComponent<Rig>()) out.push_back(r);
   for (const auto& ch : g.children())
     if (auto* r = ch->getComponent<Rig>()) out.push_back(r);
-  return out;
 }
 
-namespace {
+void restPoseInto(const Model& m, Pose& p) {
+  p.resize(m.nodes.size());
+  for (std::size_t i = 0; i < m.nodes.size(); ++i)
+    p[i] = {m.nodes[i].translation, m.nodes[i].rotation, m.nodes[i].scale};
+}
+
 const ModelClip* clipOrIdle(const Model& m, const std::string& name) {
   if (const ModelClip* c = m.clip(name)) return c;
   return m.clip("idle");
 }
-}  // namespace
 
-Pose animatedPose(const Model& m, const Animator* a) {
-  Pose pose = restPose(m);
+void animatedPoseInto(const Model& m, const Animator* a, Pose& pose, Pose& from) {
+  restPoseInto(m, pose);
   if (!a) {
     if (const ModelClip* c = m.clip("idle")) sampleClip(m, *c, 0, true, pose);
-    return pose;
+    return;
   }
-  std::string playing = a->playingClip().empty() ? a->clipFor(a->currentState()) : a->playingClip();
-  if (const ModelClip* c = clipOrIdle(m, playing)) sampleClip(m, *c, a->clipTime(), true, pose);
+  std::string byState;
+  const std::string* playing = &a->playingClip();
+  if (playing->empty()) {
+    byState = a->clipFor(a->currentState());
+    playing = &byState;
+  }
+  if (const ModelClip* c = clipOrIdle(m, *playing)) sampleClip(m, *c, a->clipTime(), true, pose);
   if (!a->fadingFromClip().empty() && a->fadeWeight() < 1) {
-    Pose from = restPose(m);
+    restPoseInto(m, from);
     if (const ModelClip* c = clipOrIdle(m, a->fadingFromClip()))
       sampleClip(m, *c, a->fadingFromTime(), true, from);
     // pose = from + (pose - from) * fade
     blendPose(from, pose, a->fadeWeight());
-    pose = std::move(from);
+    std::swap(pose, from);
   }
-  return pose;
 }
 
-void applyRigs(const Model& m, const std::vector<const Rig*>& rigs, Pose& pose) {
-  Pose acc;
+void applyRigsInto(const Model& m, const std::vector<const Rig*>& rigs, Pose& pose,
+                   PoseScratch& s) {
   float total = 0;
-  std::vector<bool> mask(m.nodes.size(), false);
+  s.mask.assign(m.nodes.size(), false);
   for (const Rig* r : rigs) {
     if (!r || !r->isActiveAndEnabled() || r->clip.empty()) continue;
     const ModelClip* c = m.clip(r->clip);
     float w = r->weight();
     if (!c || w <= 0) continue;
-    Pose layer = pose;
-    sampleClip(m, *c, 0, false, layer);
-    for (std::size_t i = 0; i < mask.size() && i < c->moves.size(); ++i)
-      mask[i] = mask[i] || c->moves[i];
+    s.layer = pose;
+    sampleClip(m, *c, 0, false, s.layer);
+    for (std::size_t i = 0; i < s.mask.size() && i < c->moves.size(); ++i)
+      s.mask[i] = s.mask[i] || c->moves[i];
     if (total <= 0) {
-      acc = std::move(layer);
+      s.acc = s.layer;
     } else {
-      blendPose(acc, layer, w / (total + w));
+      blendPose(s.acc, s.layer, w / (total + w));
     }
     total += w;
   }
-  if (total > 0) blendPose(pose, acc, std::min(total, 1.0f), &mask);
+  if (total > 0) blendPose(pose, s.acc, std::min(total, 1.0f), &s.mask);
+}
+}  // namespace
+
+std::vector<const Rig*> rigsFor(const Animator& a) {
+  std::vector<const Rig*> out;
+  rigsInto(a, out);
+  return out;
+}
+
+Pose animatedPose(const Model& m, const Animator* a) {
+  Pose pose, from;
+  animatedPoseInto(m, a, pose, from);
+  return pose;
+}
+
+void applyRigs(const Model& m, const std::vector<const Rig*>& rigs, Pose& pose) {
+  PoseScratch s;
+  applyRigsInto(m, rigs, pose, s);
+}
+
+void posedNodes(const MeshRenderer& r, const Model& m, PoseScratch& s,
+                std::vector<Matrix4>& out) {
+  const Animator* a = animatorFor(r.gameObject());
+  animatedPoseInto(m, a, s.pose, s.from);
+  if (a) {
+    rigsInto(*a, s.rigs);
+    applyRigsInto(m, s.rigs, s.pose, s);
+  }
+  nodeTransforms(m, s.pose, out);
 }
 
 std::vector<Matrix4> posedNodes(const MeshRenderer& r, const Model& m) {
-  const Animator* a = animatorFor(r.gameObject());
-  Pose pose = animatedPose(m, a);
-  if (a) applyRigs(m, rigsFor(*a), pose);
-  return nodeTransforms(m, pose);
+  PoseScratch s;
+  std::vector<Matrix4> out;
+  posedNodes(r, m, s, out);
+  return out;
 }
 
 bool jointWorldPosition(const MeshRenderer& r, const std::string& node, Vec3* out) {

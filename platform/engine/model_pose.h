@@ -30,6 +30,17 @@ void applyRigs(const Model& m, const std::vector<const Rig*>& rigs, Pose& pose);
 
 // Everything at once for a renderer: node transforms in the renderer object's space.
 std::vector<Matrix4> posedNodes(const MeshRenderer& r, const Model& m);
+
+// Buffers kept between calls, so that posing a figure every frame allocates nothing once they
+// have grown to the model's size.
+struct PoseScratch {
+  Pose pose, from, layer, acc;
+  std::vector<bool> mask;
+  std::vector<const Rig*> rigs;
+};
+// The same as posedNodes(), into `out`.
+void posedNodes(const MeshRenderer& r, const Model& m, PoseScratch& scratch,
+                std::vector<Matrix4>& out);
 // World position of a named node (a joint) of the renderer's model; false when the model does
 // not load or has no such node.
 bool jointWorldPosition(const MeshRenderer& r, const std::string& node, Vec3* out);

@@ -196,7 +196,7 @@ bool ModelRenderer::init(std::string* error) {
 void ModelRenderer::beginFrame() {
   for (auto& [k, v] : opaque_) v.clear();
   for (auto& [k, v] : casters_) v.clear();
-  skinned_.clear();
+  figureCount_ = 0;
   drawCalls_ = 0;
 }
 
@@ -277,9 +277,10 @@ void ModelRenderer::fill(Instance& inst, const Mat4& world, const engine::Materi
 
 bool ModelRenderer::add(const engine::MeshRenderer& r, const Mat4& world, GLuint texture,
                         bool visible, bool caster) {
-  std::string error;
-  const engine::Model* m = engine::findModel(r.model, &error);
+  const engine::Model* m = engine::findModel(r.model);
   if (!m) {
+    std::string error;
+    engine::findModel(r.model, &error);
     if (warned_.insert(r.model).second)
       engine::log::warning("renderer: " + r.gameObject().path() + ": " + error +
                            "; drawn as a magenta box");
@@ -289,20 +290,29 @@ bool ModelRenderer::add(const engine::MeshRenderer& r, const Mat4& world, GLuint
   const engine::Material* mat = r.currentMaterial();
   bool mirrored = determinant3(world) < 0;
   if (m->skinned && m->joints.size() <= static_cast<std::size_t>(kMaxJoints)) {
-    Figure f{m, texture, mirrored, visible, caster, {}, {}};
+    if (figureCount_ == skinned_.size()) skinned_.emplace_back();
+    Figure& f = skinned_[figureCount_++];
+    f.model = m;
+    f.texture = texture;
+    f.mirrored = mirrored;
+    f.visible = visible;
+    f.caster = caster;
     fill(f.inst, world, mat);
-    std::vector<engine::Matrix4> joints =
-        engine::jointMatrices(*m, engine::posedNodes(r, *m));
-    f.joints.reserve(joints.size() * 16);
-    for (const auto& j : joints) f.joints.insert(f.joints.end(), j.m.begin(), j.m.end());
-    skinned_.push_back(std::move(f));
+    // Skinning matrices (node transform times inverse bind), 16 floats a joint.
+    engine::posedNodes(r, *m, poseScratch_, nodes_);
+    f.joints.resize(m->joints.size() * 16);
+    for (std::size_t j = 0; j < m->joints.size(); ++j) {
+      engine::Matrix4 jm = nodes_[static_cast<std::size_t>(m->joints[j])] * m->inverseBind[j];
+      std::copy(jm.m.begin(), jm.m.end(), f.joints.begin() + static_cast<std::ptrdiff_t>(j * 16));
+    }
     return true;
   }
   Instance inst;
   fill(inst, world, mat);
   StaticKey key{m, texture, mirrored};
   if (visible) opaque_[key].push_back(inst);
-  if (caster) casters_[key].push_back(inst);
+  // The shadow pass binds no texture and culls no face: one batch per model.
+  if (caster) casters_[StaticKey{m, 0, false}].push_back(inst);
   return true;
 }
 
@@ -344,7 +354,8 @@ void ModelRenderer::drawStatic(const std::map<StaticKey, std::vector<Instance>>&
 }
 
 void ModelRenderer::drawFigures(bool shadow, const ShaderProgram& p) {
-  for (const Figure& f : skinned_) {
+  for (std::size_t i = 0; i < figureCount_; ++i) {
+    const Figure& f = skinned_[i];
     if (shadow ? !f.caster : !f.visible) continue;
     const Gpu& g = gpuFor(*f.model);
     glUniformMatrix4fv(p.uniform("uModel"), 1, GL_FALSE, f.inst.model);

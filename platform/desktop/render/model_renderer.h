@@ -17,6 +17,7 @@
 #include "platform/desktop/render/gl_util.h"
 #include "platform/desktop/render/mat4.h"
 #include "platform/base/math.h"
+#include "platform/engine/model_pose.h"
 
 namespace engine {
 class MeshRenderer;
@@ -58,7 +59,7 @@ class ModelRenderer {
   void draw(const ModelLighting& l);
 
   int drawCalls() const { return drawCalls_; }
-  int figures() const { return static_cast<int>(skinned_.size()); }
+  int figures() const { return static_cast<int>(figureCount_); }
 
  private:
   struct Gpu {
@@ -97,7 +98,11 @@ class ModelRenderer {
   bool ready_ = false;
   int drawCalls_ = 0;
   std::map<StaticKey, std::vector<Instance>> opaque_, casters_;
+  // This frame's figures are the first figureCount_; the rest keep their memory for later.
   std::vector<Figure> skinned_;
+  std::size_t figureCount_ = 0;
+  engine::PoseScratch poseScratch_;
+  std::vector<engine::Matrix4> nodes_;
 };
 
 }  // namespace desktop

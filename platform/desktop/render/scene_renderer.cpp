@@ -442,7 +442,8 @@ void SceneRenderer::walk(const engine::GameObject& obj, const Mat4& parent,
         ++stats_.culled;
       }
       if (caster && inst.color[3] > 0.05f) {
-        casters_[key].push_back(inst);
+        // The shadow pass binds no texture and culls no face: one batch per mesh.
+        casters_[BatchKey{key.mesh, 0, false}].push_back(inst);
         ++stats_.shadowCasters;
       }
     } else if (auto* l = dynamic_cast<const engine::Light*>(c.get())) {
@@ -480,19 +481,20 @@ void SceneRenderer::drawBatches(const std::map<BatchKey, std::vector<Instance>>&
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(Instance)), nullptr,
                GL_STREAM_DRAW);
   std::size_t offset = 0;
-  std::vector<std::size_t> offsets;
-  offsets.reserve(batches.size());
   for (auto& [k, v] : batches) {
-    offsets.push_back(offset);
+    if (v.empty()) continue;
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
                     static_cast<GLsizeiptr>(v.size() * sizeof(Instance)), v.data());
     offset += v.size() * sizeof(Instance);
   }
-  std::size_t i = 0;
+  offset = 0;
   for (auto& [k, v] : batches) {
+    // Batches emptied this frame stay in the map, keeping their memory for the next.
+    if (v.empty()) continue;
     const GpuMesh& mesh = meshes_[k.mesh];
     glBindVertexArray(mesh.vao);
-    setInstanceAttributes(offsets[i++]);
+    setInstanceAttributes(offset);
+    offset += v.size() * sizeof(Instance);
     if (!shadowPass) {
       glBindTexture(GL_TEXTURE_2D, k.texture);
       // The view flips Z (left-handed world, right-handed GL), which turns outward-facing
@@ -552,8 +554,8 @@ void SceneRenderer::updateParticles(engine::Engine& engine, float dt) {
 
 void SceneRenderer::drawParticles(const Mat4& viewProj, Vec3 right, Vec3 up, Vec3 eye, Color fog,
                                   float fogStart, float fogEnd) {
-  std::vector<float> data;
-  data.reserve(particles_.count() * 8);
+  std::vector<float>& data = particleData_;
+  data.clear();
   particles_.forEach([&](const Particle& p) {
     ParticleLook l = lookOf(p);
     if (l.color.a <= 0.002f || l.size <= 0) return;
@@ -628,15 +630,15 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   models_.beginFrame();
   Mat4 identity;
   for (const auto& root : engine.roots()) walk(*root, identity, *cam);
-  std::erase_if(opaque_, [](const auto& kv) { return kv.second.empty(); });
-  std::erase_if(casters_, [](const auto& kv) { return kv.second.empty(); });
 
   float t = static_cast<float>(engine.time().gameTime());
   Mat4 lightVP;
   int shadowMode = 0;
   GLint prevFbo = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
-  if (sunShadows_ && !casters_.empty() && setupShadows(engine, eye_, forward, &lightVP)) {
+  bool anyCaster = false;
+  for (auto& [k, v] : casters_) anyCaster = anyCaster || !v.empty();
+  if (sunShadows_ && anyCaster && setupShadows(engine, eye_, forward, &lightVP)) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, shadowSize_, shadowSize_);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -716,11 +718,16 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    std::map<BatchKey, std::vector<Instance>> one;
-    for (const Transparent& tr : transparent_) {
-      one.clear();
-      one[tr.key].push_back(tr.inst);
+    // Farthest first, each run of neighbours with the same mesh and texture in one draw.
+    std::map<BatchKey, std::vector<Instance>>& one = transparentBatch_;
+    for (std::size_t i = 0; i < transparent_.size();) {
+      std::size_t j = i;
+      for (auto& [k, v] : one) v.clear();
+      std::vector<Instance>& run = one[transparent_[i].key];
+      while (j < transparent_.size() && transparent_[j].key == transparent_[i].key)
+        run.push_back(transparent_[j++].inst);
       drawBatches(one, false);
+      i = j;
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -140,6 +140,8 @@ class SceneRenderer {
   // Per-frame scratch, kept to reuse its memory.
   std::map<BatchKey, std::vector<Instance>> opaque_, casters_;
   std::vector<Transparent> transparent_;
+  std::map<BatchKey, std::vector<Instance>> transparentBatch_;
+  std::vector<float> particleData_;
   engine::Vec3 sunDir_{-0.35f, -0.85f, 0.4f};
   engine::Color sunColor_{1, 0.96f, 0.9f, 1};
   bool sunShadows_ = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #pragma GCC diagnostic push
@@ -22,18 +23,22 @@ using engine::Color;
 using engine::Rect;
 
 namespace {
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+// Whether `s` holds `part` (lower case), whatever the case of `s`; drawing builds no strings.
 bool has(const std::string& s, const char* part) {
-  return s.find(part) != std::string::npos;
+  std::size_t n = std::strlen(part);
+  if (n > s.size()) return false;
+  for (std::size_t i = 0; i + n <= s.size(); ++i) {
+    std::size_t k = 0;
+    while (k < n && std::tolower(static_cast<unsigned char>(s[i + k])) == part[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
 }
 }  // namespace
 
 ShapeStyle spriteShape(const std::string& sprite, float width, float height) {
   ShapeStyle s;
-  std::string n = lower(sprite);
+  const std::string& n = sprite;
   float m = std::min(width, height);
   if (n.empty()) return s;
   if (has(n, "ring")) {
@@ -146,10 +151,7 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     int size = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale));
     Color base = tx->color;
     if (button && !button->interactable) base.a *= 0.5f;
-    std::vector<engine::TextRun> runs = tx->richText
-                                            ? engine::parseRichText(tx->text, base)
-                                            : std::vector<engine::TextRun>{{tx->text, base, false}};
-    ui.text(runs, px, size, tx->alignment);
+    ui.text(tx->text, base, tx->richText, px, size, tx->alignment);
   }
   for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/base/log.h"
 
@@ -16,8 +17,10 @@ using engine::Vec2;
 
 namespace {
 
-// Every quad carries its own colour, size and shape settings as vertex attributes, so that a
-// run of quads with the same texture and clip is one draw.
+// Every quad carries its own colour, size, shape settings, texture coordinates and clip
+// rectangle as vertex attributes, so that a run of quads with the same texture is one draw.
+// Shapes and texts share one texture (the text atlas, with a white corner for shapes), so the
+// whole UI is one draw unless a sprite picture comes between.
 const char* kUiVs = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
@@ -25,14 +28,20 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aSize;
 layout(location = 4) in vec4 aShape;  // shape, radius, thickness, direction
 layout(location = 5) in vec2 aFill;   // fill, fill amount
+layout(location = 6) in vec2 aTexUV;  // where the texture is sampled
+layout(location = 7) in vec4 aClip;   // x0 y0 x1 y1 in pixels
 uniform vec2 uScreen;
 out vec2 vUV;
+out vec2 vTexUV;
 flat out vec4 vColor;
 flat out vec2 vSize;
 flat out vec4 vShape;
 flat out vec2 vFill;
+flat out vec4 vClip;
 void main() {
   vUV = aUV;
+  vTexUV = aTexUV;
+  vClip = aClip;
   vColor = aColor;
   vSize = aSize;
   vShape = aShape;
@@ -43,14 +52,19 @@ void main() {
 
 const char* kUiFs = R"(#version 330 core
 in vec2 vUV;
+in vec2 vTexUV;
 flat in vec4 vColor;
 flat in vec2 vSize;
 flat in vec4 vShape;
 flat in vec2 vFill;
+flat in vec4 vClip;
 uniform sampler2D uTex;
 out vec4 frag;
 const float TAU = 6.28318530718;
 void main() {
+  if (gl_FragCoord.x < vClip.x || gl_FragCoord.y < vClip.y || gl_FragCoord.x >= vClip.z ||
+      gl_FragCoord.y >= vClip.w)
+    discard;
   vec4 uColor = vColor;
   vec2 uSize = vSize;
   int uShape = int(vShape.x + 0.5);
@@ -89,22 +103,60 @@ void main() {
     float edge = abs(t.x) - (1.0 - t.y) * 0.5;
     cover = (t.y > -1.0 && edge < 0.0) ? clamp(-edge * min(halfSize.x, halfSize.y), 0.0, 1.0) : 0.0;
   }
-  vec4 c = uColor * texture(uTex, vUV);
+  vec4 c = uColor * texture(uTex, vTexUV);
   frag = vec4(c.rgb, c.a * cover);
 }
 )";
+
+// The atlas's white corner, sampled by shapes: a 4 x 4 block, sampled at its middle.
+constexpr float kWhiteUV = 2.0f / 1024.0f;
+constexpr int kWhiteBlock = 4;
+// Transparent pixels round every piece, so linear filtering never reaches a neighbour.
+constexpr int kPad = 1;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+std::uint64_t hashBytes(std::uint64_t h, const std::string& s) {
+  // FNV-1a over the bytes, folded in.
+  std::uint64_t f = 1469598103934665603ull;
+  for (char c : s) f = (f ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return mix(h, f ^ s.size());
+}
+std::uint64_t hashFloat(std::uint64_t h, float v) {
+  std::uint32_t bits = 0;
+  static_assert(sizeof bits == sizeof v);
+  std::memcpy(&bits, &v, sizeof bits);
+  return mix(h, bits);
+}
+std::uint64_t hashColor(std::uint64_t h, const Color& c) {
+  return hashFloat(hashFloat(hashFloat(hashFloat(h, c.r), c.g), c.b), c.a);
+}
+std::uint64_t hashBox(std::uint64_t h, float w, float bh, int px, int alignment) {
+  return mix(mix(hashFloat(hashFloat(h, w), bh), static_cast<std::uint64_t>(px)),
+             static_cast<std::uint64_t>(alignment));
+}
+bool sameRuns(const std::vector<engine::TextRun>& a, const std::vector<engine::TextRun>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].text != b[i].text || !(a[i].color == b[i].color) || a[i].colored != b[i].colored)
+      return false;
+  return true;
+}
 
 }  // namespace
 
 UiRenderer::UiRenderer() = default;
 
 UiRenderer::~UiRenderer() {
-  for (auto& [k, t] : texts_) glDeleteTextures(1, &t.texture);
+  for (auto& [k, t] : texts_)
+    if (t.texture) glDeleteTextures(1, &t.texture);
   for (auto& [s, f] : fonts_) TTF_CloseFont(f);
   if (ready_) {
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &vbo_);
-    glDeleteTextures(1, &white_);
+    glDeleteTextures(1, &atlas_);
   }
   if (ttfInited_) TTF_Quit();
 }
@@ -115,10 +167,10 @@ bool UiRenderer::init(const std::string& fontFile, std::string* error) {
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  // pos 2, uv 2, colour 4, size 2, shape 4, fill 2
-  const int sizes[6] = {2, 2, 4, 2, 4, 2};
+  // pos 2, uv 2, colour 4, size 2, shape 4, fill 2, texture uv 2, clip 4
+  const int sizes[8] = {2, 2, 4, 2, 4, 2, 2, 4};
   std::size_t offset = 0;
-  for (GLuint a = 0; a < 6; ++a) {
+  for (GLuint a = 0; a < 8; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, kVertexFloats * sizeof(float),
                           reinterpret_cast<void*>(offset * sizeof(float)));
@@ -127,9 +179,17 @@ bool UiRenderer::init(const std::string& fontFile, std::string* error) {
   glBindVertexArray(0);
   uScreen_ = shader_.uniform("uScreen");
   uTex_ = shader_.uniform("uTex");
-  verts_.reserve(kVertexFloats * 6 * 256);
-  const std::uint8_t white[4] = {255, 255, 255, 255};
-  white_ = makeTexture(1, 1, white, false, false);
+  verts_.reserve(kVertexFloats * 6 * 512);
+  {
+    // The text atlas, transparent, with its white corner for shapes.
+    std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+    for (int y = 0; y < kWhiteBlock; ++y)
+      std::fill_n(clear.data() + static_cast<std::size_t>(y) * kAtlasSize * 4, kWhiteBlock * 4,
+                  std::uint8_t{255});
+    atlas_ = makeTexture(kAtlasSize, kAtlasSize, clear.data(), false, false);
+    static_assert(kWhiteUV * kAtlasSize == kWhiteBlock / 2);
+  }
+  resetAtlas();
   ready_ = true;
 
   fontFile_ = fontFile;
@@ -166,9 +226,12 @@ void UiRenderer::begin(int width, int height) {
   glBindVertexArray(vao_);
   verts_.clear();
   batchTexture_ = 0;
+  clip_[0] = clip_[1] = -1e9f;
+  clip_[2] = clip_[3] = 1e9f;
 }
 
 void UiRenderer::end() {
+  flush();
   clearClip();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
@@ -187,8 +250,9 @@ void UiRenderer::flush() {
   verts_.clear();
 }
 
-void UiRenderer::draw(const float* verts, const Color& c, const ShapeStyle& s, float w, float h) {
-  GLuint tex = s.texture ? s.texture : white_;
+void UiRenderer::draw(const float* verts, const Color& c, const ShapeStyle& s, float w, float h,
+                      const float* tex2) {
+  GLuint tex = s.texture ? s.texture : atlas_;
   if (tex != batchTexture_) {
     flush();
     batchTexture_ = tex;
@@ -208,8 +272,20 @@ void UiRenderer::draw(const float* verts, const Color& c, const ShapeStyle& s, f
   // The quad's corners 0 1 2 3 as two triangles (0 1 2) and (0 2 3), as a fan would draw them.
   static constexpr int kCorners[6] = {0, 1, 2, 0, 2, 3};
   for (int k : kCorners) {
-    verts_.insert(verts_.end(), verts + k * 4, verts + k * 4 + 4);
-    verts_.insert(verts_.end(), per, per + (kVertexFloats - 4));
+    const float* v = verts + k * 4;
+    float tu = kWhiteUV, tv = kWhiteUV;
+    if (tex2) {
+      tu = (k == 1 || k == 2) ? tex2[2] : tex2[0];
+      tv = (k >= 2) ? tex2[3] : tex2[1];
+    } else if (s.texture) {
+      tu = v[2];
+      tv = v[3];
+    }
+    const float all[kVertexFloats] = {v[0],   v[1],   v[2],   v[3],   per[0], per[1],
+                                      per[2], per[3], per[4], per[5], per[6], per[7],
+                                      per[8], per[9], per[10], per[11], tu,   tv,
+                                      clip_[0], clip_[1], clip_[2], clip_[3]};
+    verts_.insert(verts_.end(), all, all + kVertexFloats);
   }
 }
 
@@ -237,15 +313,16 @@ void UiRenderer::quad(const std::array<Vec2, 4>& p, Color c) {
 }
 
 void UiRenderer::clip(const Rect& r) {
-  flush();
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(static_cast<GLint>(std::floor(r.x)), static_cast<GLint>(std::floor(r.y)),
-            static_cast<GLsizei>(std::ceil(r.w)), static_cast<GLsizei>(std::ceil(r.h)));
+  // Whole pixels, as a scissor box would take them; the fragment shader discards the rest.
+  clip_[0] = std::floor(r.x);
+  clip_[1] = std::floor(r.y);
+  clip_[2] = clip_[0] + std::ceil(r.w);
+  clip_[3] = clip_[1] + std::ceil(r.h);
 }
 
 void UiRenderer::clearClip() {
-  flush();
-  glDisable(GL_SCISSOR_TEST);
+  clip_[0] = clip_[1] = -1e9f;
+  clip_[2] = clip_[3] = 1e9f;
 }
 
 TTF_Font* UiRenderer::font(int px) {
@@ -276,7 +353,39 @@ float UiRenderer::lineHeight(int px) {
   return f ? static_cast<float>(TTF_FontLineSkip(f)) : static_cast<float>(px);
 }
 
-const UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px) {
+bool UiRenderer::atlasPlace(int w, int h, int* x, int* y) {
+  if (w > kAtlasSize || h > kAtlasSize) return false;
+  if (shelfX_ + w > kAtlasSize) {
+    shelfY_ += shelfH_;
+    shelfX_ = 0;
+    shelfH_ = 0;
+  }
+  if (shelfY_ + h > kAtlasSize) return false;
+  *x = shelfX_;
+  *y = shelfY_;
+  shelfX_ += w;
+  shelfH_ = std::max(shelfH_, h);
+  return true;
+}
+
+void UiRenderer::resetAtlas() {
+  // Quads batched so far sample the atlas as it is: draw them before it is written again.
+  flush();
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.texture) {
+      ++it;
+      continue;
+    }
+    it = texts_.erase(it);
+  }
+  ++generation_;
+  // The first row starts past the white corner.
+  shelfX_ = kWhiteBlock;
+  shelfY_ = 0;
+  shelfH_ = kWhiteBlock;
+}
+
+UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px) {
   std::string key = std::to_string(px) + '|' + s;
   auto it = texts_.find(key);
   if (it != texts_.end()) {
@@ -290,47 +399,156 @@ const UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(surf);
   if (!rgba) return nullptr;
+  ++piecesRasterised_;
   CachedText t;
   t.w = rgba->w;
   t.h = rgba->h;
-  std::vector<std::uint8_t> px8(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h) * 4);
+  // With a transparent border all round, ready for the atlas.
+  const int bw = t.w + 2 * kPad, bh = t.h + 2 * kPad;
+  scratch_.assign(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4, 0);
   SDL_LockSurface(rgba);
   for (int y = 0; y < t.h; ++y)
     std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
                 static_cast<std::size_t>(t.w) * 4,
-                px8.data() + static_cast<std::size_t>(y) * t.w * 4);
+                scratch_.data() + (static_cast<std::size_t>(y + kPad) * bw + kPad) * 4);
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
-  t.texture = makeTexture(t.w, t.h, px8.data(), false, false);
+  int ax = 0, ay = 0;
+  bool placed = atlasPlace(bw, bh, &ax, &ay);
+  if (!placed && bw <= kAtlasSize && bh <= kAtlasSize) {
+    // Full: start it afresh. Texts laid out before see the new generation and lay out again.
+    resetAtlas();
+    placed = atlasPlace(bw, bh, &ax, &ay);
+  }
+  if (placed) {
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, ax, ay, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+    t.x = ax + kPad;
+    t.y = ay + kPad;
+  } else {
+    // Bigger than the whole atlas: a texture of its own.
+    std::vector<std::uint8_t> own(static_cast<std::size_t>(t.w) * t.h * 4);
+    for (int y = 0; y < t.h; ++y)
+      std::copy_n(scratch_.data() + (static_cast<std::size_t>(y + kPad) * bw + kPad) * 4,
+                  static_cast<std::size_t>(t.w) * 4, own.data() + static_cast<std::size_t>(y) * t.w * 4);
+    t.texture = makeTexture(t.w, t.h, own.data(), false, false);
+  }
+  t.generation = generation_;
   t.lastUsed = frame_;
-  // makeTexture leaves its texture bound; the UI binds its own per draw.
+  // The UI binds its own texture per draw.
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
   return &(texts_[key] = t);
+}
+
+void UiRenderer::layoutInto(CachedLayout& entry, const std::vector<engine::TextRun>& runs) {
+  ++layoutsMade_;
+  const int px = entry.px;
+  float lh = lineHeight(px);
+  // An atlas that fills up while this text is rasterised drops the pieces already placed: lay
+  // it out once more into the fresh atlas.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::uint32_t gen = generation_;
+    entry.pieces.clear();
+    TextLayout layout = layoutText(runs, entry.boxW, entry.boxH, entry.alignment, lh,
+                                   [&](const std::string& s) { return measure(s, px); });
+    for (const TextPiece& p : layout.pieces) {
+      CachedText* img = textImage(p.text, px);
+      if (!img) continue;
+      entry.pieces.push_back({p.x, p.top, p.color, img});
+    }
+    entry.generation = generation_;
+    if (generation_ == gen) return;
+  }
+}
+
+void UiRenderer::drawLayout(const CachedLayout& entry, const Rect& box) {
+  float top = box.y + box.h;
+  const float inv = 1.0f / static_cast<float>(kAtlasSize);
+  for (const PlacedPiece& p : entry.pieces) {
+    CachedText* img = p.image;
+    img->lastUsed = frame_;
+    // Whole pixels keep the glyphs crisp.
+    Rect r{std::round(box.x + p.x), std::round(top - p.top - static_cast<float>(img->h)),
+           static_cast<float>(img->w), static_cast<float>(img->h)};
+    if (r.w <= 0 || r.h <= 0 || p.color.a <= 0) continue;
+    const float v[16] = {r.x,       r.y,       0, 1, r.x + r.w, r.y,       1, 1,
+                         r.x + r.w, r.y + r.h, 1, 0, r.x,       r.y + r.h, 0, 0};
+    ShapeStyle s;
+    if (img->texture) {
+      s.texture = img->texture;
+      draw(v, p.color, s, r.w, r.h);
+      continue;
+    }
+    // Images are stored top row first: the top of the quad samples the piece's first row.
+    const float uv[4] = {static_cast<float>(img->x) * inv,
+                         static_cast<float>(img->y + img->h) * inv,
+                         static_cast<float>(img->x + img->w) * inv,
+                         static_cast<float>(img->y) * inv};
+    draw(v, p.color, s, r.w, r.h, uv);
+  }
 }
 
 void UiRenderer::text(const std::vector<engine::TextRun>& runs, const Rect& box, int px,
                       int alignment) {
   if (px <= 0 || runs.empty()) return;
-  float lh = lineHeight(px);
-  TextLayout layout = layoutText(runs, box.w, box.h, alignment, lh,
-                                 [&](const std::string& s) { return measure(s, px); });
-  float top = box.y + box.h;
-  for (const TextPiece& p : layout.pieces) {
-    const CachedText* img = textImage(p.text, px);
-    if (!img) continue;
-    // Whole pixels keep the glyphs crisp.
-    Rect r{std::round(box.x + p.x), std::round(top - p.top - static_cast<float>(img->h)),
-           static_cast<float>(img->w), static_cast<float>(img->h)};
-    ShapeStyle s;
-    s.texture = img->texture;
-    rect(r, p.color, s);
+  std::uint64_t h = 0x51ed270b27a3c1d9ull;
+  for (const engine::TextRun& r : runs)
+    h = mix(hashColor(hashBytes(h, r.text), r.color), r.colored ? 1 : 0);
+  h = mix(hashBox(h, box.w, box.h, px, alignment), 2);
+  CachedLayout& e = layouts_[h];
+  if (e.generation != generation_ || !e.source.empty() || e.rich || e.boxW != box.w ||
+      e.boxH != box.h || e.px != px || e.alignment != alignment || !sameRuns(e.runs, runs)) {
+    e.source.clear();
+    e.rich = false;
+    e.runs = runs;
+    e.boxW = box.w;
+    e.boxH = box.h;
+    e.px = px;
+    e.alignment = alignment;
+    layoutInto(e, runs);
   }
+  e.lastUsed = frame_;
+  drawLayout(e, box);
+}
+
+void UiRenderer::text(const std::string& str, Color color, bool rich, const Rect& box, int px,
+                      int alignment) {
+  if (px <= 0) return;
+  std::uint64_t h = hashColor(hashBytes(0x2545f4914f6cdd1dull, str), color);
+  h = mix(hashBox(mix(h, rich ? 1 : 0), box.w, box.h, px, alignment), 1);
+  CachedLayout& e = layouts_[h];
+  if (e.generation != generation_ || !e.runs.empty() || e.source != str || !(e.color == color) ||
+      e.rich != rich || e.boxW != box.w || e.boxH != box.h || e.px != px ||
+      e.alignment != alignment) {
+    e.runs.clear();
+    e.source = str;
+    e.color = color;
+    e.rich = rich;
+    e.boxW = box.w;
+    e.boxH = box.h;
+    e.px = px;
+    e.alignment = alignment;
+    layoutInto(e, rich ? engine::parseRichText(str, color)
+                       : std::vector<engine::TextRun>{{str, color, false}});
+  }
+  e.lastUsed = frame_;
+  drawLayout(e, box);
 }
 
 void UiRenderer::collectGarbage() {
   if (frame_ % 120 != 0) return;
+  // Layouts first: a layout drawn marks its pieces used, so a piece old enough to go is in no
+  // layout that stays.
+  for (auto it = layouts_.begin(); it != layouts_.end();) {
+    if (frame_ - it->second.lastUsed > 600)
+      it = layouts_.erase(it);
+    else
+      ++it;
+  }
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.lastUsed > 600) {
-      glDeleteTextures(1, &it->second.texture);
+      if (it->second.texture) glDeleteTextures(1, &it->second.texture);
       it = texts_.erase(it);
     } else {
       ++it;

@@ -59,44 +59,94 @@ class UiRenderer {
   void clip(const engine::Rect& r);
   void clearClip();
 
-  // Lays out and draws rich-text runs in a box. `pixelSize` is the font size in pixels.
+  // Lays out and draws rich-text runs in a box. `pixelSize` is the font size in pixels. A text
+  // drawn again with the same runs, box size, font size and alignment reuses its layout and
+  // its rasterised pieces: nothing is measured, rasterised or allocated for it.
   void text(const std::vector<engine::TextRun>& runs, const engine::Rect& box, int pixelSize,
             int alignment);
+  // The same for a whole string in one colour, or (with `rich`) with its colour tags applied;
+  // the tags are only parsed when the layout is not cached.
+  void text(const std::string& s, engine::Color color, bool rich, const engine::Rect& box,
+            int pixelSize, int alignment);
   // Width in pixels of a string at a size.
   float measure(const std::string& s, int pixelSize);
   float lineHeight(int pixelSize);
   bool hasFont() const { return !fonts_.empty() || fontReady_; }
 
-  // Drops cached text images not used for a while; call once per frame.
+  // Drops cached text layouts and images not used for a while; call once per frame.
   void collectGarbage();
 
+  // For tests and benches: texts laid out and pieces rasterised since start, cached layouts.
+  std::uint64_t layoutsMade() const { return layoutsMade_; }
+  std::uint64_t piecesRasterised() const { return piecesRasterised_; }
+  std::size_t cachedLayouts() const { return layouts_.size(); }
+
  private:
+  // A rasterised text piece: a place in the text atlas (or, for one too big for it, a texture
+  // of its own).
   struct CachedText {
-    GLuint texture = 0;
+    GLuint texture = 0;  // set only for a piece too big for the atlas
+    int x = 0, y = 0;    // its place in the atlas
     int w = 0, h = 0;
+    std::uint32_t generation = 0;
     std::uint64_t lastUsed = 0;
   };
+  // A laid-out text: each piece where it sits in the box and where its pixels are.
+  struct PlacedPiece {
+    float x = 0, top = 0;  // from the box's left and top edges, as the layout placed it
+    engine::Color color;
+    CachedText* image = nullptr;
+  };
+  struct CachedLayout {
+    // What it was laid out from: a string (with its colour and whether tags apply), or runs.
+    std::string source;
+    engine::Color color;
+    bool rich = false;
+    std::vector<engine::TextRun> runs;
+    float boxW = 0, boxH = 0;
+    int px = 0, alignment = 0;
+    std::uint32_t generation = 0;
+    std::uint64_t lastUsed = 0;
+    std::vector<PlacedPiece> pieces;
+  };
   TTF_Font* font(int pixelSize);
-  const CachedText* textImage(const std::string& s, int pixelSize);
-  // Adds a quad to the batch; a change of texture draws what was batched first.
-  void draw(const float* verts, const engine::Color& c, const ShapeStyle& style, float w, float h);
+  CachedText* textImage(const std::string& s, int pixelSize);
+  // Lays out into `entry` (its identity fields set) and rasterises its pieces.
+  void layoutInto(CachedLayout& entry, const std::vector<engine::TextRun>& runs);
+  void drawLayout(const CachedLayout& entry, const engine::Rect& box);
+  // A free place of w x h in the atlas (false when full).
+  bool atlasPlace(int w, int h, int* x, int* y);
+  // Empties the atlas (what was batched is drawn first): every piece is rasterised again.
+  void resetAtlas();
+  // Adds a quad to the batch; a change of texture draws what was batched first. `tex` are the
+  // texture coordinates of corners 0 and 2 (u0 v0 u1 v1), or null for the shape's own.
+  void draw(const float* verts, const engine::Color& c, const ShapeStyle& style, float w, float h,
+            const float* tex = nullptr);
   // Draws the batched quads (one streamed buffer, one draw call).
   void flush();
-  static constexpr std::size_t kVertexFloats = 16;
+  static constexpr std::size_t kVertexFloats = 22;
+  static constexpr int kAtlasSize = 1024;
 
   ShaderProgram shader_;
-  GLuint vao_ = 0, vbo_ = 0, white_ = 0;
+  GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
   GLint uScreen_ = -1, uTex_ = -1;  // looked up once, at link time
   std::vector<float> verts_;        // this batch's vertices, reused frame to frame
   GLuint batchTexture_ = 0;
   GLsizeiptr vboBytes_ = 0;
   int w_ = 0, h_ = 0;
+  float clip_[4] = {-1e9f, -1e9f, 1e9f, 1e9f};  // x0 y0 x1 y1 in pixels
   std::string fontFile_;
   bool fontReady_ = false;
   bool ttfInited_ = false;
   std::map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, CachedText> texts_;
+  std::unordered_map<std::uint64_t, CachedLayout> layouts_;
+  std::vector<std::uint8_t> scratch_;  // a piece's pixels on their way to the atlas
+  // Shelf packing: rows of pieces, each row as tall as its tallest piece.
+  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+  std::uint32_t generation_ = 1;
   std::uint64_t frame_ = 0;
+  std::uint64_t layoutsMade_ = 0, piecesRasterised_ = 0;
   bool ready_ = false;
 };
 

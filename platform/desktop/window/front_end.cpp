@@ -598,7 +598,7 @@ void FrontEnd::drawNotice(int width, int height) {
   panel.shape = Shape::Rounded;
   panel.radius = std::min(box.rect.h, static_cast<float>(height) * 0.13f) * 0.18f;
   ui_.rect(box.rect, {0.45f, 0.08f, 0.06f, 0.92f}, panel);
-  ui_.text({{notice_, {1, 1, 1, 1}, false}}, box.inner, box.px, 4);
+  ui_.text(notice_, {1, 1, 1, 1}, false, box.inner, box.px, 4);
 }
 
 void FrontEnd::render(int width, int height) {

@@ -401,5 +401,74 @@ TEST_F(FrontEndTest, TheUnsavedProgressNoticeShowsWhileSavesFailAndGoesOnceSaved
   std::filesystem::remove_all(dir);
 }
 
+// Texts are laid out and rasterised once into the text atlas and drawn from there while they
+// stay the same; a full atlas starts afresh without changing what is drawn.
+TEST_F(FrontEndTest, TextsAreLaidOutOnceAndDrawTheSameFromTheAtlas) {
+  engine::Camera* cam = addCamera({0, 0, 0}, {0, 0, 0});
+  cam->backgroundColor = {0, 0, 0, 1};
+  engine::GameObject* label = image("Label", canvas_, {0, 0}, {1280, 720}, {0, 0, 0, 0});
+  auto* text = label->addComponent<engine::Text>();
+  text->text = "Fare <color=#ffa800>40</color> coins";
+  text->fontSize = 120;
+  start();
+  desktop::UiRenderer& ui = front_->ui();
+  desktop::Image8 first = front_->capture();
+  keep(first, "text");
+  int bright = 0;
+  for (int x = 0; x < 320; ++x)
+    for (int y = 0; y < 180; ++y)
+      if (rgb(first, x, y)[0] > 200) ++bright;
+  EXPECT_GT(bright, 50) << "the text is drawn";
+  const std::uint64_t layouts = ui.layoutsMade(), pieces = ui.piecesRasterised();
+  for (int i = 0; i < 3; ++i) front_->capture();
+  EXPECT_EQ(ui.layoutsMade(), layouts) << "an unchanged text is not laid out again";
+  EXPECT_EQ(ui.piecesRasterised(), pieces) << "nor rasterised again";
+
+  text->text = "Fare <color=#ffa800>45</color> coins";
+  desktop::Image8 changed = front_->capture();
+  EXPECT_EQ(ui.layoutsMade(), layouts + 1) << "a changed text is laid out again";
+  EXPECT_NE(changed.rgba, first.rgba);
+
+  // Enough other texts to fill the atlas several times over.
+  ui.begin(320, 180);
+  for (int i = 0; i < 1500; ++i)
+    ui.text("filler text number " + std::to_string(i), {1, 1, 1, 1}, false, {0, 0, 320, 180}, 60,
+            4);
+  ui.end();
+  text->text = "Fare <color=#ffa800>40</color> coins";
+  const std::uint64_t before = ui.piecesRasterised();
+  desktop::Image8 again = front_->capture();
+  EXPECT_GT(ui.piecesRasterised(), before) << "the atlas was started afresh";
+  EXPECT_EQ(again.rgba, first.rgba) << "the same text draws the same after the atlas refilled";
+}
+
+// A clip keeps drawing inside its rectangle until it is cleared, within one batch.
+TEST_F(FrontEndTest, ClipLimitsDrawingToItsRectangle) {
+  start();
+  desktop::UiRenderer& ui = front_->ui();
+  desktop::Framebuffer fb;
+  std::string err;
+  ASSERT_TRUE(fb.create(320, 180, &err)) << err;
+  fb.bind();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ui.begin(320, 180);
+  ui.clip({100.5f, 50, 40, 30});
+  ui.rect({0, 0, 320, 180}, {1, 0, 0, 1});
+  ui.clearClip();
+  ui.rect({0, 0, 20, 20}, {0, 1, 0, 1});
+  ui.end();
+  desktop::Image8 img = desktop::readPixels(320, 180);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  keep(img, "clip");
+  // Rows are top first: y = 50..79 from the bottom is 100..129 from the top.
+  EXPECT_TRUE(near(rgb(img, 100, 100), {255, 0, 0}, 2)) << "inside, the clip's first column";
+  EXPECT_TRUE(near(rgb(img, 139, 129), {255, 0, 0}, 2)) << "inside, the last column and row";
+  EXPECT_TRUE(near(rgb(img, 99, 110), {0, 0, 0}, 2)) << "left of the clip";
+  EXPECT_TRUE(near(rgb(img, 140, 110), {0, 0, 0}, 2)) << "right of the clip";
+  EXPECT_TRUE(near(rgb(img, 120, 130), {0, 0, 0}, 2)) << "below the clip";
+  EXPECT_TRUE(near(rgb(img, 10, 170), {0, 255, 0}, 2)) << "after clearClip, anywhere";
+}
+
 }  // namespace
 }  // namespace render_test
