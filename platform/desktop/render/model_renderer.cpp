@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/base/log.h"
 #include "platform/engine/model.h"
@@ -29,6 +30,11 @@ uniform vec4 uColor;
 uniform vec4 uParams;
 uniform vec4 uParams2;
 uniform mat4 uJoints[64];
+#elif defined(BAKED)
+// Baked scenery: positions and normals are in the world already; the material per vertex.
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iParams;
+layout(location = 9) in vec4 iParams2;
 #else
 layout(location = 3) in vec4 iM0;
 layout(location = 4) in vec4 iM1;
@@ -59,6 +65,11 @@ void main() {
   vec4 color = uColor;
   vec4 params = uParams;
   vec4 params2 = uParams2;
+#elif defined(BAKED)
+  mat4 M = mat4(1.0);
+  vec4 color = iColor;
+  vec4 params = iParams;
+  vec4 params2 = iParams2;
 #else
   mat4 M = mat4(iM0, iM1, iM2, iM3);
   vec4 color = iColor;
@@ -175,6 +186,11 @@ ModelRenderer::~ModelRenderer() {
     glDeleteBuffers(1, &g.ibo);
   }
   glDeleteBuffers(1, &instanceVbo_);
+  if (bakedVao_) glDeleteVertexArrays(1, &bakedVao_);
+  if (bakedVbo_) glDeleteBuffers(1, &bakedVbo_);
+  if (movingVao_) glDeleteVertexArrays(1, &movingVao_);
+  if (movingVbo_) glDeleteBuffers(1, &movingVbo_);
+  if (bakedIbo_) glDeleteBuffers(1, &bakedIbo_);
 }
 
 bool ModelRenderer::init(std::string* error) {
@@ -198,6 +214,15 @@ void ModelRenderer::beginFrame() {
   for (auto& [k, v] : casters_) v.clear();
   figureCount_ = 0;
   drawCalls_ = 0;
+  bakedDrawn_ = 0;
+  for (auto& [t, v] : bakedVisible_) v.clear();
+  bakedCasters_.clear();
+  movingVerts_.clear();
+  movingIdx_.clear();
+  for (auto& [t, v] : movingVisible_) v.clear();
+  movingCasters_.clear();
+  movingUploaded_ = false;
+  if (++frame_ % 600 == 0) sweepBaked();
 }
 
 bool ModelRenderer::bounds(const engine::MeshRenderer& r, Vec3* centre, float* radius) {
@@ -309,11 +334,246 @@ bool ModelRenderer::add(const engine::MeshRenderer& r, const Mat4& world, GLuint
   }
   Instance inst;
   fill(inst, world, mat);
+  if (addBaked(r, *m, world, inst, texture, mirrored, visible, caster)) return true;
+  if (inst.params[1] == 0 && !bakedShadersFailed_) {
+    // Moving, or not settled yet: transformed here into this frame's stream, drawn in one call
+    // with the others.
+    addMoving(*m, world, inst, texture, mirrored, visible, caster);
+    return true;
+  }
   StaticKey key{m, texture, mirrored};
   if (visible) opaque_[key].push_back(inst);
   // The shadow pass binds no texture and culls no face: one batch per model.
   if (caster) casters_[StaticKey{m, 0, false}].push_back(inst);
   return true;
+}
+
+bool ModelRenderer::addBaked(const engine::MeshRenderer& r, const engine::Model& m,
+                             const Mat4& world, const Instance& inst, GLuint texture,
+                             bool mirrored, bool visible, bool caster) {
+  // The wind canopy moves its vertices by their place in the model: not for baking.
+  if (inst.params[1] != 0 || bakedShadersFailed_) return false;
+  Record& rec = records_[&r];
+  const std::uint64_t stamp = r.transform().changeStamp();
+  if (rec.alive.expired()) {
+    // New, or a renderer gone whose address came back: start afresh.
+    if (rec.baked) unbake(rec);
+    rec = Record{};
+    rec.alive = r.lifeToken();
+    rec.stamp = stamp;
+  }
+  if (rec.stamp != stamp) {
+    rec.stamp = stamp;
+    rec.stillFrames = 0;
+    if (rec.baked) {
+      unbake(rec);
+      ++rec.movesAfterBake;
+    }
+  } else if (rec.stillFrames < kSettleFrames) {
+    ++rec.stillFrames;
+  }
+  if (rec.baked && (texture != rec.texture || std::memcmp(&inst, &rec.inst, sizeof inst) != 0)) {
+    // A new colour or setting: streamed until it has kept it as long as a move would need.
+    unbake(rec);
+    rec.stillFrames = 0;
+    ++rec.movesAfterBake;
+  }
+  if (!rec.baked) {
+    if (rec.stillFrames < kSettleFrames || rec.movesAfterBake >= kMaxMoves) return false;
+    rec.inst = inst;
+    rec.texture = texture;
+    bake(rec, m, world, mirrored);
+  }
+  auto gather = [&](std::vector<std::uint32_t>& out) {
+    out.insert(out.end(), bakedIdx_.begin() + rec.firstIndex,
+               bakedIdx_.begin() + rec.firstIndex + rec.indexCount);
+  };
+  if (visible) {
+    gather(bakedVisible_[texture]);
+    ++bakedDrawn_;
+  }
+  if (caster) gather(bakedCasters_);
+  return true;
+}
+
+void ModelRenderer::appendWorld(const engine::Model& m, const Mat4& world, bool mirrored,
+                                const Instance& inst, std::vector<BakedVertex>& verts,
+                                std::vector<std::uint32_t>& idx) {
+  // Normals go through the inverse transpose, as the instanced shader sends them: its columns
+  // are the cross products of the matrix's columns over the determinant.
+  Vec3 a0 = world.column(0), a1 = world.column(1), a2 = world.column(2);
+  float det = dot(a0, cross(a1, a2));
+  float k = std::fabs(det) > 1e-12f ? 1.0f / det : 0.0f;
+  Vec3 c0 = cross(a1, a2) * k, c1 = cross(a2, a0) * k, c2 = cross(a0, a1) * k;
+  const std::uint32_t base = static_cast<std::uint32_t>(verts.size());
+  for (const engine::ModelVertex& v : m.vertices) {
+    BakedVertex b;
+    Vec3 p = world.transformPoint({v.px, v.py, v.pz});
+    Vec3 n = c0 * v.nx + c1 * v.ny + c2 * v.nz;
+    b.px = p.x, b.py = p.y, b.pz = p.z;
+    b.nx = n.x, b.ny = n.y, b.nz = n.z;
+    b.u = v.u, b.v = v.v;
+    b.r = v.r, b.g = v.g, b.b = v.b, b.paint = v.paint;
+    std::copy(inst.color, inst.color + 4, b.color);
+    std::copy(inst.params, inst.params + 4, b.params);
+    std::copy(inst.params2, inst.params2 + 4, b.params2);
+    verts.push_back(b);
+  }
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    // A mirrored object turns its triangles round, so every one faces as drawn unmirrored.
+    std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+    if (mirrored) std::swap(b, c);
+    idx.insert(idx.end(), {base + a, base + b, base + c});
+  }
+}
+
+void ModelRenderer::bake(Record& rec, const engine::Model& m, const Mat4& world, bool mirrored) {
+  rec.firstIndex = static_cast<std::uint32_t>(bakedIdx_.size());
+  appendWorld(m, world, mirrored, rec.inst, bakedVerts_, bakedIdx_);
+  rec.indexCount = static_cast<std::uint32_t>(bakedIdx_.size()) - rec.firstIndex;
+  rec.vertexCount = static_cast<std::uint32_t>(m.vertices.size());
+  rec.baked = true;
+  ++bakedCount_;
+}
+
+void ModelRenderer::addMoving(const engine::Model& m, const Mat4& world, const Instance& inst,
+                              GLuint texture, bool mirrored, bool visible, bool caster) {
+  // Into this frame's stream, once; the shadow list shares its vertices.
+  const std::size_t first = movingIdx_.size();
+  appendWorld(m, world, mirrored, inst, movingVerts_, movingIdx_);
+  const std::size_t last = movingIdx_.size();
+  if (visible) {
+    std::vector<std::uint32_t>& out = movingVisible_[texture];
+    out.insert(out.end(), movingIdx_.begin() + static_cast<std::ptrdiff_t>(first),
+               movingIdx_.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  if (caster)
+    movingCasters_.insert(movingCasters_.end(), movingIdx_.begin() + static_cast<std::ptrdiff_t>(first),
+                          movingIdx_.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+void ModelRenderer::unbake(Record& rec) {
+  if (!rec.baked) return;
+  rec.baked = false;
+  bakedWaste_ += rec.vertexCount;
+  --bakedCount_;
+}
+
+void ModelRenderer::sweepBaked() {
+  for (auto it = records_.begin(); it != records_.end();) {
+    if (it->second.alive.expired()) {
+      unbake(it->second);
+      it = records_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (bakedWaste_ * 2 <= bakedVerts_.size()) return;
+  // More than half unused: everything is baked again, from an empty buffer, as it is drawn.
+  for (auto& [r, rec] : records_) rec.baked = false;
+  bakedVerts_.clear();
+  bakedIdx_.clear();
+  bakedWaste_ = 0;
+  bakedCount_ = 0;
+  gpuVerts_ = 0;
+}
+
+bool ModelRenderer::ensureBakedGpu() {
+  if (!bakedShaders_) {
+    bakedShaders_ = true;
+    std::string head = "#version 330 core\n#define BAKED\n";
+    std::string vs = head + kVsBody;
+    std::string vsDepth = head + "#define DEPTH\n" + kVsBody;
+    std::string err;
+    if (!litBaked_.build("baked scenery shader", vs.c_str(), kFs, &err) ||
+        !depthBaked_.build("baked scenery shadow shader", vsDepth.c_str(), kDepthFs, &err)) {
+      engine::log::warning("renderer: " + err + "; static models drawn one model at a time");
+      bakedShadersFailed_ = true;
+      return false;
+    }
+    glGenBuffers(1, &bakedVbo_);
+    glGenBuffers(1, &bakedIbo_);
+    glGenBuffers(1, &movingVbo_);
+    auto layout = [&](GLuint* vao, GLuint vbo) {
+      glGenVertexArrays(1, vao);
+      glBindVertexArray(*vao);
+      glBindBuffer(GL_ARRAY_BUFFER, vbo);
+      auto attr = [](GLuint loc, GLint n, std::size_t off) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(BakedVertex),
+                              reinterpret_cast<void*>(off));
+      };
+      attr(0, 3, offsetof(BakedVertex, px));
+      attr(1, 3, offsetof(BakedVertex, nx));
+      attr(2, 2, offsetof(BakedVertex, u));
+      attr(10, 4, offsetof(BakedVertex, r));
+      attr(7, 4, offsetof(BakedVertex, color));
+      attr(8, 4, offsetof(BakedVertex, params));
+      attr(9, 4, offsetof(BakedVertex, params2));
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bakedIbo_);
+    };
+    layout(&bakedVao_, bakedVbo_);
+    layout(&movingVao_, movingVbo_);
+    glBindVertexArray(0);
+  }
+  if (bakedShadersFailed_) return false;
+  if (gpuVerts_ != bakedVerts_.size()) {
+    glBindBuffer(GL_ARRAY_BUFFER, bakedVbo_);
+    if (bakedVerts_.size() > bakedVboCapacity_ || gpuVerts_ > bakedVerts_.size()) {
+      // Grown past the buffer (or packed): load it all again, with room to grow.
+      bakedVboCapacity_ = std::max(bakedVerts_.size() + bakedVerts_.size() / 2, std::size_t{4096});
+      glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(bakedVboCapacity_ * sizeof(BakedVertex)), nullptr,
+                   GL_STATIC_DRAW);
+      gpuVerts_ = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(gpuVerts_ * sizeof(BakedVertex)),
+                    static_cast<GLsizeiptr>((bakedVerts_.size() - gpuVerts_) * sizeof(BakedVertex)),
+                    bakedVerts_.data() + gpuVerts_);
+    gpuVerts_ = bakedVerts_.size();
+  }
+  return true;
+}
+
+void ModelRenderer::drawBaked(bool shadow) {
+  auto drawList = [&](const std::vector<std::uint32_t>& idx) {
+    if (idx.empty()) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bakedIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  };
+  auto pass = [&](GLuint vao, const std::map<GLuint, std::vector<std::uint32_t>>& visible,
+                  const std::vector<std::uint32_t>& casters) {
+    glBindVertexArray(vao);
+    if (shadow) {
+      drawList(casters);
+    } else {
+      // Baked triangles all face as an unmirrored object's do.
+      glFrontFace(GL_CW);
+      for (auto& [texture, idx] : visible) {
+        if (idx.empty()) continue;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        drawList(idx);
+      }
+    }
+  };
+  if (!ensureBakedGpu()) return;
+  pass(bakedVao_, bakedVisible_, bakedCasters_);
+  if (!movingVerts_.empty()) {
+    if (!movingUploaded_) {
+      // This frame's moving models, loaded once for both passes.
+      glBindBuffer(GL_ARRAY_BUFFER, movingVbo_);
+      glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(movingVerts_.size() * sizeof(BakedVertex)),
+                   movingVerts_.data(), GL_STREAM_DRAW);
+      movingUploaded_ = true;
+    }
+    pass(movingVao_, movingVisible_, movingCasters_);
+  }
+  glBindVertexArray(0);
 }
 
 void ModelRenderer::drawStatic(const std::map<StaticKey, std::vector<Instance>>& batches,
@@ -384,6 +644,12 @@ void ModelRenderer::drawShadows(const Mat4& lightVP, float time) {
   }
   depth_.use();
   drawStatic(casters_, true);
+  if ((!bakedCasters_.empty() || !movingCasters_.empty()) && ensureBakedGpu()) {
+    depthBaked_.use();
+    glUniformMatrix4fv(depthBaked_.uniform("uViewProj"), 1, GL_FALSE, lightVP.data());
+    glUniform1f(depthBaked_.uniform("uTime"), time);
+    drawBaked(true);
+  }
   depthSkinned_.use();
   drawFigures(true, depthSkinned_);
 }
@@ -395,6 +661,10 @@ void ModelRenderer::draw(const ModelLighting& l) {
   glDisable(GL_CULL_FACE);
   setLighting(lit_, l);
   drawStatic(opaque_, false);
+  if (ensureBakedGpu()) {
+    setLighting(litBaked_, l);
+    drawBaked(false);
+  }
   setLighting(litSkinned_, l);
   drawFigures(false, litSkinned_);
   glFrontFace(GL_CCW);

@@ -709,6 +709,7 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
     ml.fog = settings_.fog;
     models_.draw(ml);
     stats_.drawCalls += models_.drawCalls();
+    stats_.bakedModels = models_.bakedDrawn();
     lit_.use();
   }
 

@@ -54,6 +54,7 @@ struct FrameStats {
   int culled = 0;         // meshes left out (outside the view or beyond their layer's distance)
   int shadowCasters = 0;  // meshes drawn into the shadow map
   int particles = 0;
+  int bakedModels = 0;    // static models drawn from the baked scenery
   bool shadows = false;
 };
 

@@ -181,6 +181,44 @@ TEST_F(ModelRenderTest, AModelThatDoesNotLoadIsAMagentaBoxWithOneWarning) {
   EXPECT_EQ(warnings, 1);
 }
 
+// Unskinned models that stand still are baked into the static scenery after a while and look
+// the same as when they were drawn one by one (a mirrored one too); one that moves again, or
+// whose colour changes, is drawn where and as it now is.
+TEST_F(ModelRenderTest, StaticModelsLookTheSameBakedAndFollowAMoveOrANewColour) {
+  engine::GameObject* house = engine_->createObject("House");
+  house->transform().setLocalPosition({-4, -2, 18});
+  house->transform().setLocalEulerAngles({0, 30, 0});
+  house->addComponent<engine::MeshRenderer>()->model = "house_a";
+  engine::GameObject* bench = engine_->createObject("Bench");
+  bench->transform().setLocalPosition({0.6f, -0.6f, 2});
+  bench->transform().setLocalScale({-1.5f, 1.5f, 1.5f});
+  bench->addComponent<engine::MeshRenderer>()->model = "bench";
+  auto* paint = bench->getComponent<engine::MeshRenderer>()->material();
+  paint->color = {0.9f, 0.2f, 0.2f, 1};
+  addCamera({0, 0.5f, -3}, {0, 0, 0});
+  engine_->quality().shadows = engine::QualitySettings::Shadows::HardOnly;
+
+  desktop::Image8 streamed = draw(kW, kH);
+  EXPECT_EQ(renderer_->stats().bakedModels, 0);
+  for (int i = 0; i < 200 && renderer_->stats().bakedModels < 2; ++i) draw(kW, kH);
+  ASSERT_EQ(renderer_->stats().bakedModels, 2) << "both settled into the baked scenery";
+  desktop::Image8 baked = draw(kW, kH);
+  keep(streamed, "static-streamed");
+  keep(baked, "static-baked");
+  EXPECT_LT(change(streamed, baked, {0, 0, 1, 1}), 0.002f) << "baking changes nothing shown";
+  EXPECT_GT(cover(baked, {0, 0, 1, 1}), 0.05f) << "the models are in the picture";
+
+  house->transform().setLocalPosition({-6, -2, 18});
+  desktop::Image8 moved = draw(kW, kH);
+  EXPECT_EQ(renderer_->stats().bakedModels, 1) << "the house left the baked scenery";
+  EXPECT_GT(change(baked, moved, {0, 0, 1, 1}), 0.01f) << "and is drawn where it now is";
+
+  paint->color = {0.2f, 0.9f, 0.2f, 1};
+  desktop::Image8 recoloured = draw(kW, kH);
+  EXPECT_EQ(renderer_->stats().bakedModels, 0) << "the bench left it too";
+  EXPECT_GT(change(moved, recoloured, {0, 0, 1, 1}), 0.001f) << "in its new colour";
+}
+
 // A slider at a quarter of its range fills its left quarter; mirrored (x scale -1, as the fare
 // slider is after each arrival at its maximum) it fills its right quarter.
 struct SliderCase {
