@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/desktop/render/lighting_glsl.h"
 #include "platform/base/log.h"
 #include "platform/engine/model.h"
 #include "platform/engine/model_pose.h"
@@ -94,7 +95,8 @@ void main() {
 }
 )";
 
-const char* kFs = R"(#version 330 core
+// The models' own part of the lit pass; the lighting and fog come from lighting_glsl.h.
+const char* kFsHead = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
@@ -103,48 +105,14 @@ in vec4 vLightPos;
 flat in float vUnlit;
 in float vPaint;
 uniform sampler2D uTex;
-uniform sampler2DShadow uShadow;
-uniform int uShadowMode;
-uniform float uShadowTexel;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbSky;
-uniform vec3 uAmbGround;
-uniform vec3 uEye;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-uniform int uFogOn;
 out vec4 frag;
-float lightAt(vec3 n) {
-  if (uShadowMode == 0) return 1.0;
-  vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = 0.0015 + 0.002 * (1.0 - max(dot(n, -uSunDir), 0.0));
-  p.z -= bias;
-  // Four filtered taps: half a texel apart for hard shadows (clean edges), wider for soft.
-  float spread = uShadowMode == 1 ? 0.5 : 1.5;
-  float s = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2((i & 1) == 0 ? -spread : spread, i < 2 ? -spread : spread) * uShadowTexel;
-    s += texture(uShadow, vec3(p.xy + o, p.z));
-  }
-  return s * 0.25;
-}
+)";
+const char* kFsMain = R"(
 void main() {
   vec4 base = vColor * mix(vec4(1.0), texture(uTex, vUV), vPaint);
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 c = base.rgb;
-  if (vUnlit < 0.5) {
-    float ndl = max(dot(n, -uSunDir), 0.0);
-    vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-    c = base.rgb * (amb + uSunColor * ndl * lightAt(n));
-  }
-  if (uFogOn != 0) {
-    float d = length(vWorld - uEye);
-    c = mix(c, uFogColor, clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0));
-  }
-  frag = vec4(c, 1.0);
+  frag = vec4(shade(base.rgb, n, vUnlit >= 0.5, vWorld, vLightPos), 1.0);
 }
 )";
 
@@ -199,8 +167,9 @@ bool ModelRenderer::init(std::string* error) {
   std::string vsSkin = head + "#define SKINNED\n" + kVsBody;
   std::string vsDepth = head + "#define DEPTH\n" + kVsBody;
   std::string vsDepthSkin = head + "#define DEPTH\n#define SKINNED\n" + kVsBody;
-  if (!lit_.build("model shader", vs.c_str(), kFs, error)) return false;
-  if (!litSkinned_.build("skinning shader", vsSkin.c_str(), kFs, error)) return false;
+  fs_ = std::string(kFsHead) + kFogGlsl + kLightingGlsl + kFsMain;
+  if (!lit_.build("model shader", vs.c_str(), fs_.c_str(), error)) return false;
+  if (!litSkinned_.build("skinning shader", vsSkin.c_str(), fs_.c_str(), error)) return false;
   if (!depth_.build("model shadow shader", vsDepth.c_str(), kDepthFs, error)) return false;
   if (!depthSkinned_.build("skinning shadow shader", vsDepthSkin.c_str(), kDepthFs, error))
     return false;
@@ -485,7 +454,7 @@ bool ModelRenderer::ensureBakedGpu() {
     std::string vs = head + kVsBody;
     std::string vsDepth = head + "#define DEPTH\n" + kVsBody;
     std::string err;
-    if (!litBaked_.build("baked scenery shader", vs.c_str(), kFs, &err) ||
+    if (!litBaked_.build("baked scenery shader", vs.c_str(), fs_.c_str(), &err) ||
         !depthBaked_.build("baked scenery shadow shader", vsDepth.c_str(), kDepthFs, &err)) {
       engine::log::warning("renderer: " + err + "; static models drawn one model at a time");
       bakedShadersFailed_ = true;

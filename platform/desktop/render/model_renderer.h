@@ -141,6 +141,7 @@ class ModelRenderer {
   void drawFigures(bool shadow, const ShaderProgram& prog);
 
   ShaderProgram lit_, litSkinned_, depth_, depthSkinned_;
+  std::string fs_;  // the lit fragment shader, kept for the baked scenery's, built when needed
   std::unordered_map<const engine::Model*, Gpu> gpu_;
   std::set<std::string> warned_;
   GLuint instanceVbo_ = 0;

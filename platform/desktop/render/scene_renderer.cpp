@@ -12,6 +12,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "platform/desktop/render/lighting_glsl.h"
 #include "platform/desktop/render/primitives.h"
 #include "platform/desktop/render/textures.h"
 #include "platform/engine/assets.h"
@@ -66,7 +67,8 @@ void main() {
 }
 )";
 
-const char* kLitFs = R"(#version 330 core
+// The lit pass's own part; the lighting and fog come from lighting_glsl.h in between.
+const char* kLitFsHead = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
@@ -74,48 +76,14 @@ in vec3 vWorld;
 in vec4 vLightPos;
 flat in float vUnlit;
 uniform sampler2D uTex;
-uniform sampler2DShadow uShadow;
-uniform int uShadowMode;
-uniform float uShadowTexel;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbSky;
-uniform vec3 uAmbGround;
-uniform vec3 uEye;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-uniform int uFogOn;
 out vec4 frag;
-float lightAt(vec3 n) {
-  if (uShadowMode == 0) return 1.0;
-  vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = 0.0015 + 0.002 * (1.0 - max(dot(n, -uSunDir), 0.0));
-  p.z -= bias;
-  // Four filtered taps: half a texel apart for hard shadows (clean edges), wider for soft.
-  float spread = uShadowMode == 1 ? 0.5 : 1.5;
-  float s = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2((i & 1) == 0 ? -spread : spread, i < 2 ? -spread : spread) * uShadowTexel;
-    s += texture(uShadow, vec3(p.xy + o, p.z));
-  }
-  return s * 0.25;
-}
+)";
+const char* kLitFsMain = R"(
 void main() {
   vec4 base = vColor * texture(uTex, vUV);
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 c = base.rgb;
-  if (vUnlit < 0.5) {
-    float ndl = max(dot(n, -uSunDir), 0.0);
-    vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-    c = base.rgb * (amb + uSunColor * ndl * lightAt(n));
-  }
-  if (uFogOn != 0) {
-    float d = length(vWorld - uEye);
-    c = mix(c, uFogColor, clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0));
-  }
-  frag = vec4(c, base.a);
+  frag = vec4(shade(base.rgb, n, vUnlit >= 0.5, vWorld, vLightPos), base.a);
 }
 )";
 
@@ -159,25 +127,18 @@ void main() {
 }
 )";
 
-const char* kParticleFs = R"(#version 330 core
+const char* kParticleFsHead = R"(#version 330 core
 in vec2 vUV;
 in vec4 vColor;
 in vec3 vWorld;
-uniform vec3 uEye;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-uniform int uFogOn;
 out vec4 frag;
+)";
+const char* kParticleFsMain = R"(
 void main() {
   float r = length(vUV - 0.5);
   float a = vColor.a * smoothstep(0.5, 0.3, r);
   if (a <= 0.002) discard;
-  vec3 c = vColor.rgb;
-  if (uFogOn != 0) {
-    float d = length(vWorld - uEye);
-    c = mix(c, uFogColor, clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0));
-  }
-  frag = vec4(c, a);
+  frag = vec4(applyFog(vColor.rgb, vWorld), a);
 }
 )";
 
@@ -217,9 +178,11 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string* error) {
-  if (!lit_.build("lit shader", kLitVs, kLitFs, error)) return false;
+  const std::string litFs = std::string(kLitFsHead) + kFogGlsl + kLightingGlsl + kLitFsMain;
+  const std::string particleFs = std::string(kParticleFsHead) + kFogGlsl + kParticleFsMain;
+  if (!lit_.build("lit shader", kLitVs, litFs.c_str(), error)) return false;
   if (!depth_.build("shadow shader", kDepthVs, kDepthFs, error)) return false;
-  if (!particle_.build("particle shader", kParticleVs, kParticleFs, error)) return false;
+  if (!particle_.build("particle shader", kParticleVs, particleFs.c_str(), error)) return false;
   if (!models_.init(error)) return false;
   glGenBuffers(1, &instanceVbo_);
 
