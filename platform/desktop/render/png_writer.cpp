@@ -6,6 +6,27 @@
 #include <filesystem>
 #include <system_error>
 
+#include <zlib.h>
+
+#include <cstdlib>
+
+namespace {
+// stb's PNG writer deflates through zlib (three times faster than its own deflate on a
+// 1280x720 screenshot, and smaller).
+unsigned char* deflateWithZlib(unsigned char* data, int length, int* outLength, int) {
+  uLongf size = compressBound(static_cast<uLong>(length));
+  auto* out = static_cast<unsigned char*>(std::malloc(size));
+  if (!out) return nullptr;
+  if (compress2(out, &size, data, static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    std::free(out);
+    return nullptr;
+  }
+  *outLength = static_cast<int>(size);
+  return out;
+}
+}  // namespace
+
+#define STBIW_ZLIB_COMPRESS deflateWithZlib
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_IMPLEMENTATION
 #define STBIW_WINDOWS_UTF8
@@ -33,6 +54,9 @@ bool writePng(const std::string& path, const Image8& image, std::string* error) 
     if (ec) return fail("cannot create its folder (" + ec.message() + ")");
   }
   errno = 0;
+  // Rows unfiltered: on the game's flat-shaded pictures that is both the fastest and, with
+  // zlib, the smallest (trying the five filters per row took more time than the deflate).
+  stbi_write_force_png_filter = 0;
   if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
                       image.width * 4))
     return fail(errno ? std::strerror(errno) : "cannot be written");
