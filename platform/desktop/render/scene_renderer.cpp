@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -370,7 +371,10 @@ void SceneRenderer::walk(const engine::GameObject& obj, const Mat4& parent,
         centre = world.transformPoint(modelCentre);
         radius = modelRadius * std::max({s.x, s.y, s.z});
       }
-      bool visible = cam.sees(centre, radius, obj.layer());
+      // Wholly beyond the end of the fog it would be drawn in the sky's colour over the sky:
+      // nothing to see (a metre to spare for the canopy's wave).
+      bool visible = cam.sees(centre, radius, obj.layer()) &&
+                     distance(centre, eye_) - radius - 1 < fogCullDistance_;
       bool caster = r->castShadows && sunShadows_ && shadowReach_ > 0 &&
                     distance(centre, shadowCentre_) < shadowReach_ + radius;
       if (!visible && !caster) {
@@ -587,6 +591,12 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   sunDir_ = safeNormal({-0.35f, -0.85f, 0.4f}, {0, -1, 0});
   sunColor_ = {1, 0.96f, 0.9f, 1};
 
+  // Fog never starts beyond the far plane, so the world always melts into the sky before it is
+  // cut off.
+  const float fogEnd = std::min(settings_.fogEnd, farZ);
+  const float fogStart = std::min(settings_.fogStart, fogEnd * 0.5f);
+  fogCullDistance_ = settings_.fog ? fogEnd : std::numeric_limits<float>::infinity();
+
   for (auto& [k, v] : opaque_) v.clear();
   for (auto& [k, v] : casters_) v.clear();
   transparent_.clear();
@@ -644,10 +654,6 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   glUniform3f(lit_.uniform("uAmbGround"), ag.r, ag.g, ag.b);
   glUniform3f(lit_.uniform("uEye"), eye_.x, eye_.y, eye_.z);
   glUniform3f(lit_.uniform("uFogColor"), bg.r, bg.g, bg.b);
-  // Fog never starts beyond the far plane, so the world always melts into the sky before it is
-  // cut off.
-  float fogEnd = std::min(settings_.fogEnd, farZ);
-  float fogStart = std::min(settings_.fogStart, fogEnd * 0.5f);
   glUniform2f(lit_.uniform("uFog"), fogStart, fogEnd);
   glUniform1i(lit_.uniform("uFogOn"), settings_.fog ? 1 : 0);
   glActiveTexture(GL_TEXTURE1);

@@ -5,6 +5,8 @@
 //
 // What the camera says is honoured: its field of view, near and far planes (a far plane of 1
 // draws no world, only the background colour), background colour and per-layer cull distances.
+// With fog on, what lies wholly beyond the fog's end (where it would be the sky's colour over the
+// sky) is left out.
 //
 // Material conventions the renderer reads besides the colour and texture:
 //   shader "unlit"           no lighting or shadow (lamps, brake lights, UI-like signs)
@@ -150,6 +152,7 @@ class SceneRenderer {
   engine::Vec3 eye_{};
   engine::Vec3 shadowCentre_{};
   float shadowReach_ = 0;
+  float fogCullDistance_ = 0;  // objects wholly beyond it are hidden by the fog
 };
 
 }  // namespace desktop

@@ -132,6 +132,25 @@ TEST_F(SceneRender, FogMeltsDistantObjectsIntoTheBackground) {
   EXPECT_TRUE(near(rgb(draw(kW, kH), kW / 2, kH / 2), kSky, 3));
 }
 
+// What the fog hides wholly is not drawn at all, and the picture is the same: the box (2 m
+// across, its bounding sphere 1.7 m round its centre at 8 m) goes once the fog ends before
+// 6.3 m, and not while any of it may still show.
+TEST_F(SceneRender, WhatTheFogHidesWhollyIsNotDrawn) {
+  buildKnownScene();
+  renderer_->settings().fog = true;
+  renderer_->settings().fogStart = 1;
+  renderer_->settings().fogEnd = 7.5f;
+  draw(kW, kH);
+  const int drawnNear = renderer_->stats().instances;
+  renderer_->settings().fogEnd = 4;
+  desktop::Image8 fogged = draw(kW, kH);
+  EXPECT_EQ(renderer_->stats().instances, drawnNear - 1) << "the box is left out";
+  EXPECT_TRUE(near(rgb(fogged, kW / 2, kH / 2), kSky, 3));
+  renderer_->settings().fog = false;
+  draw(kW, kH);
+  EXPECT_EQ(renderer_->stats().instances, drawnNear) << "without fog it is drawn again";
+}
+
 TEST_F(SceneRender, WaveHeightMovesTheClothWithTime) {
   addCamera({0, 0, -4}, {0, 0, 0});
   engine::GameObject* cloth =
