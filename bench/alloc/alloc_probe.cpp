@@ -4,6 +4,7 @@
 //             first level's route (its own planning is not counted);
 //   window    the same frame drawn and presented by the desktop front end (needs a display:
 //             run under xvfb-run; reported as skipped otherwise);
+//   window_render  of those, the ones made while drawing and presenting (the window's own);
 //   tweens    10,000 tweens that finish and are replaced all the time, per created tween.
 // Prints one "name value" line per figure.
 //   build/release/bench/tt_alloc_probe
@@ -135,9 +136,15 @@ double headless() {
   return perFrame;
 }
 
-double window() {
+// Per frame: the whole window frame, and the drawing and presenting part of it.
+struct WindowAllocs {
+  double frame = -1, render = -1;
+};
+
+WindowAllocs window() {
+  WindowAllocs out;
 #ifdef TT_HAVE_DESKTOP
-  if (!desktop::displayAvailable()) return -1;
+  if (!desktop::displayAvailable()) return out;
   desktop::Window win;
   desktop::WindowOptions wo;
   wo.hidden = true;
@@ -145,10 +152,9 @@ double window() {
   wo.width = 1280;
   wo.height = 720;
   std::string err;
-  if (!win.open(wo, &err)) return -1;
+  if (!win.open(wo, &err)) return out;
   auto prefs = engine::PrefsDatabase::openInMemory();
   engine::PreferenceStore::use(prefs.get());
-  double perFrame = -1;
   {
     engine::Engine e;
     engine::PhysicsWorld physics(e);
@@ -157,26 +163,29 @@ double window() {
     fo.audio = false;
     desktop::FrontEnd front(e, win, fo);
     if (front.init(&err) && e.loadSceneNow(scenes::kGameplay, &err)) {
+      long long drawing = 0;
       auto one = [&] {
         drive(e);
         e.frame(1.0 / 60);
+        long long b = gAllocations.load();
         front.scene().updateParticles(e, e.time().deltaTime());
         front.render(1280, 720);
         win.swap();
+        drawing += gAllocations.load() - b;
       };
       for (int i = 0; i < kWarmFrames; ++i) one();
       long long before = gAllocations.load();
+      drawing = 0;
       for (int i = 0; i < kCountedFrames / 2; ++i) one();
-      perFrame = static_cast<double>(gAllocations.load() - before) / (kCountedFrames / 2);
+      out.frame = static_cast<double>(gAllocations.load() - before) / (kCountedFrames / 2);
+      out.render = static_cast<double>(drawing) / (kCountedFrames / 2);
     } else {
       std::fprintf(stderr, "window: %s\n", err.c_str());
     }
   }
   engine::PreferenceStore::use(nullptr);
-  return perFrame;
-#else
-  return -1;
 #endif
+  return out;
 }
 
 double tweens() {
@@ -225,11 +234,13 @@ int main() {
     backtrace(warm, 1);  // loads the unwinder now, not inside a counted frame
   }
   std::printf("headless_allocs_per_frame %.2f\n", headless());
-  double w = window();
-  if (w < 0) {
+  WindowAllocs w = window();
+  if (w.frame < 0) {
     std::printf("window_allocs_per_frame skipped\n");
+    std::printf("window_render_allocs_per_frame skipped\n");
   } else {
-    std::printf("window_allocs_per_frame %.2f\n", w);
+    std::printf("window_allocs_per_frame %.2f\n", w.frame);
+    std::printf("window_render_allocs_per_frame %.2f\n", w.render);
   }
   std::printf("tween_allocs_per_created %.3f\n", tweens());
   if (gTrace) {

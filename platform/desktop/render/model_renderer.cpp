@@ -389,9 +389,18 @@ void ModelRenderer::appendWorld(const engine::Model& m, const Mat4& world, bool 
     verts.push_back(b);
   }
   for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-    // A mirrored object turns its triangles round, so every one faces as drawn unmirrored.
     std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
-    if (mirrored) std::swap(b, c);
+    // The modeller does not always keep its faces' order, but its normals point out: each
+    // triangle is turned to wind the way its normals face, so that the back faces can be culled
+    // (a mirrored model comes out right the same way). One whose normals do not say keeps the
+    // model's order.
+    const BakedVertex& A = verts[base + a];
+    const BakedVertex& B = verts[base + b];
+    const BakedVertex& C = verts[base + c];
+    Vec3 pa{A.px, A.py, A.pz}, pb{B.px, B.py, B.pz}, pc{C.px, C.py, C.pz};
+    float facing = dot(cross(pb - pa, pc - pa),
+                       Vec3{A.nx + B.nx + C.nx, A.ny + B.ny + C.ny, A.nz + B.nz + C.nz});
+    if (facing < 0 || (facing == 0 && mirrored)) std::swap(b, c);
     idx.insert(idx.end(), {base + a, base + b, base + c});
   }
 }
@@ -520,13 +529,17 @@ void ModelRenderer::drawBaked(bool shadow) {
     if (shadow) {
       drawList(casters);
     } else {
-      // Baked triangles all face as an unmirrored object's do.
+      // Baked triangles wind the way their normals face (see appendWorld): back faces are
+      // culled, which the closed shapes never show.
       glFrontFace(GL_CW);
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
       for (auto& [texture, idx] : visible) {
         if (idx.empty()) continue;
         glBindTexture(GL_TEXTURE_2D, texture);
         drawList(idx);
       }
+      glDisable(GL_CULL_FACE);
     }
   };
   if (!ensureBakedGpu()) return;

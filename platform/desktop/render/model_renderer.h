@@ -14,7 +14,8 @@
 // changes its material is taken out again; one that did so twice after being baked never goes
 // back. One not baked is streamed instead: transformed on the CPU each frame into one buffer
 // and drawn in one call per texture too. Only the wind canopy (its wave needs the model's own
-// coordinates) is drawn instanced. Culling stays per object.
+// coordinates) is drawn instanced. Culling stays per object. Baked and streamed triangles are
+// turned to wind the way their normals face, so their back faces are culled.
 #pragma once
 
 #include <cstdint>
