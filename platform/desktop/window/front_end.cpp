@@ -121,10 +121,7 @@ FrontEnd::~FrontEnd() {
 bool FrontEnd::init(std::string* error) {
   if (!scene_.init(error)) return false;
   if (!ui_.init(engine::contentRoot() + "/fonts/DejaVuSans.ttf", error)) return false;
-  if (options_.audio) {
-    audio_ = std::make_unique<OpenAlAudio>();
-    if (!audio_->open()) audio_.reset();
-  }
+  // Sound opens once the first frame is drawn (see advanceVisuals): the window shows sooner.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
     // Pads already plugged in arrive as "added" events too.
     SDL_GameControllerEventState(SDL_ENABLE);
@@ -620,6 +617,7 @@ void FrontEnd::render(int width, int height) {
   drawNotice(width, height);
   ui_.end();
   ui_.collectGarbage();
+  ++framesDrawn_;
 }
 
 Image8 FrontEnd::capture() {
@@ -646,6 +644,11 @@ bool FrontEnd::screenshot(const std::string& file, std::string* error) {
 
 void FrontEnd::advanceVisuals(float gameDt) {
   scene_.updateParticles(engine_, gameDt);
+  if (options_.audio && !audioTried_ && framesDrawn_ > 0) {
+    audioTried_ = true;
+    audio_ = std::make_unique<OpenAlAudio>();
+    if (!audio_->open()) audio_.reset();
+  }
   if (audio_) audio_->update();
   updateSaveNotice();
 }

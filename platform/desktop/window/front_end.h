@@ -13,6 +13,7 @@
 // `LevelManager`'s `DrivingCanvas` is shown (always, in a scene without one).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -72,7 +73,8 @@ class FrontEnd {
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
 
-  // Renderers, font and sound; false with `error` when drawing is impossible.
+  // Renderers and font (sound opens after the first frame); false with `error` when drawing is
+  // impossible.
   bool init(std::string* error);
 
   // The real-time game loop. Returns 0 when the player closed the window or the game quit.
@@ -154,6 +156,8 @@ class FrontEnd {
   MinimapView minimap_;
   OnScreenControls controls_;
   std::unique_ptr<OpenAlAudio> audio_;
+  bool audioTried_ = false;
+  std::uint64_t framesDrawn_ = 0;
   KeyboardState keys_;
   ReverseLatch reverse_;
   std::map<int, Pointer> pointers_;
