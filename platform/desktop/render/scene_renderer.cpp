@@ -660,6 +660,9 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, shadowMode ? shadowTex_ : 0);
   glActiveTexture(GL_TEXTURE0);
   drawBatches(opaque_, false);
+  // A software renderer (llvmpipe) rasterises only what was flushed: the ground and the roads go
+  // to its threads now, while the models are set up on this one.
+  glFlush();
   {
     ModelLighting ml;
     ml.viewProj = viewProj;
