@@ -341,8 +341,10 @@ bool ModelRenderer::addBaked(const engine::MeshRenderer& r, const engine::Model&
   } else if (rec.stillFrames < kSettleFrames) {
     ++rec.stillFrames;
   }
-  if (rec.baked && (texture != rec.texture || std::memcmp(&inst, &rec.inst, sizeof inst) != 0)) {
-    // A new colour or setting: streamed until it has kept it as long as a move would need.
+  if (rec.baked && (&m != rec.model || texture != rec.texture ||
+                    std::memcmp(&inst, &rec.inst, sizeof inst) != 0)) {
+    // Another model, colour or setting: streamed until it has kept it as long as a move would
+    // need.
     unbake(rec);
     rec.stillFrames = 0;
     ++rec.movesAfterBake;
@@ -350,6 +352,7 @@ bool ModelRenderer::addBaked(const engine::MeshRenderer& r, const engine::Model&
   if (!rec.baked) {
     if (rec.stillFrames < kSettleFrames || rec.movesAfterBake >= kMaxMoves) return false;
     rec.inst = inst;
+    rec.model = &m;
     rec.texture = texture;
     bake(rec, m, world, mirrored);
   }

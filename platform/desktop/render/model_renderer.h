@@ -114,6 +114,7 @@ class ModelRenderer {
     int movesAfterBake = 0;
     bool baked = false;
     Instance inst;  // what was baked
+    const engine::Model* model = nullptr;
     GLuint texture = 0;
     std::uint32_t firstIndex = 0, indexCount = 0, vertexCount = 0;
   };

@@ -460,6 +460,10 @@ void UiRenderer::layoutInto(CachedLayout& entry, const std::vector<engine::TextR
     entry.generation = generation_;
     if (generation_ == gen) return;
   }
+  // A text whose pieces alone fill the atlas: nothing of it this time (its pieces may be gone);
+  // it is tried again next frame.
+  entry.pieces.clear();
+  entry.generation = 0;
 }
 
 void UiRenderer::drawLayout(const CachedLayout& entry, const Rect& box) {

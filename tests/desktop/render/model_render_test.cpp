@@ -217,6 +217,15 @@ TEST_F(ModelRenderTest, StaticModelsLookTheSameBakedAndFollowAMoveOrANewColour) 
   desktop::Image8 recoloured = draw(kW, kH);
   EXPECT_EQ(renderer_->stats().bakedModels, 0) << "the bench left it too";
   EXPECT_GT(change(moved, recoloured, {0, 0, 1, 1}), 0.001f) << "in its new colour";
+
+  // Settled again, then given another model where it stands: the new model is drawn.
+  for (int i = 0; i < 200 && renderer_->stats().bakedModels < 2; ++i) draw(kW, kH);
+  ASSERT_EQ(renderer_->stats().bakedModels, 2);
+  desktop::Image8 before = draw(kW, kH);
+  house->getComponent<engine::MeshRenderer>()->model = "house_c";
+  desktop::Image8 other = draw(kW, kH);
+  keep(other, "static-other-model");
+  EXPECT_GT(change(before, other, {0, 0, 1, 1}), 0.005f) << "the house is drawn as house_c";
 }
 
 // A slider at a quarter of its range fills its left quarter; mirrored (x scale -1, as the fare
