@@ -11,9 +11,10 @@ pid=$!
 icon=""
 # Poll while the game runs (a loaded machine can take seconds to open the window).
 while kill -0 "$pid" 2>/dev/null; do
-  id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tuk-Tuk Town"/ {print $1; exit}')
+  # awk and head stop reading early: the writer's SIGPIPE must not end the script (pipefail).
+  id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tuk-Tuk Town"/ {print $1; exit}' || true)
   if [ -n "$id" ]; then
-    icon=$(xprop -id "$id" _NET_WM_ICON 2>/dev/null | head -n 1)
+    icon=$(xprop -id "$id" _NET_WM_ICON 2>/dev/null | head -n 1 || true)
     case "$icon" in *"Icon (128 x 128)"*) break ;; esac
   fi
   sleep 0.1
