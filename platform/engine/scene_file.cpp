@@ -394,48 +394,46 @@ std::unique_ptr<GameObject> Builder::buildObject(const Json& entry, const std::s
       return nullptr;
     }
     if (filter_ && !filter_(inc)) {
+      // Left out by the filter: a placeholder built from the site's own keys below; references
+      // that lead into the file find nothing.
       obj = std::make_unique<GameObject>("Object");
       leftOut_.push_back(obj.get());
       if (!entry.contains("name")) error(file, jp, "object needs a \"name\"");
-      if (!localRoot) localRoot = obj.get();
-      applyCommon(*obj, entry, file, jp);
-      addComponents(*obj, entry, file, jp, localRoot);
-      addChildren(*obj, entry, file, jp, localRoot, includeDepth);
-      return obj;
-    }
-    // A prefab placed many times is read and parsed once.
-    const Json* doc = nullptr;
-    if (auto cached = includeCache_.find(inc); cached != includeCache_.end()) {
-      doc = cached->second;
     } else {
-      auto parsed = std::make_unique<Json>();
-      if (!loadFile(inc, parsed.get(), file, jp + "/include")) return nullptr;
-      doc = parsed.get();
-      docs.push_back(std::move(parsed));
-      includeCache_[inc] = doc;
+      // A prefab placed many times is read and parsed once.
+      const Json* doc = nullptr;
+      if (auto cached = includeCache_.find(inc); cached != includeCache_.end()) {
+        doc = cached->second;
+      } else {
+        auto parsed = std::make_unique<Json>();
+        if (!loadFile(inc, parsed.get(), file, jp + "/include")) return nullptr;
+        doc = parsed.get();
+        docs.push_back(std::move(parsed));
+        includeCache_[inc] = doc;
+      }
+      if (!doc->is_object() || !doc->contains("object")) {
+        error(inc, "", "an included file needs a single root under \"object\"");
+        return nullptr;
+      }
+      includeStack_.push_back(inc);
+      const Json& root = (*doc)["object"];
+      const JsonPath& rootPath = *path(nullptr, "/object");
+      // The included root is its own local root for "./" references inside that file.
+      obj = std::make_unique<GameObject>("Object");
+      GameObject* incRoot = obj.get();
+      if (root.is_object()) {
+        for (auto it = root.begin(); it != root.end(); ++it)
+          if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
+            error(inc, "/object/" + it.key(), "unknown key");
+        if (root.contains("include")) error(inc, "/object/include", "a root cannot include");
+        applyCommon(*obj, root, inc, rootPath);
+        addComponents(*obj, root, inc, rootPath, incRoot);
+        addChildren(*obj, root, inc, rootPath, incRoot, includeDepth + 1);
+      } else {
+        error(inc, "/object", "expected an object");
+      }
+      includeStack_.pop_back();
     }
-    if (!doc->is_object() || !doc->contains("object")) {
-      error(inc, "", "an included file needs a single root under \"object\"");
-      return nullptr;
-    }
-    includeStack_.push_back(inc);
-    const Json& root = (*doc)["object"];
-    const JsonPath& rootPath = *path(nullptr, "/object");
-    // The included root is its own local root for "./" references inside that file.
-    obj = std::make_unique<GameObject>("Object");
-    GameObject* incRoot = obj.get();
-    if (root.is_object()) {
-      for (auto it = root.begin(); it != root.end(); ++it)
-        if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
-          error(inc, "/object/" + it.key(), "unknown key");
-      if (root.contains("include")) error(inc, "/object/include", "a root cannot include");
-      applyCommon(*obj, root, inc, rootPath);
-      addComponents(*obj, root, inc, rootPath, incRoot);
-      addChildren(*obj, root, inc, rootPath, incRoot, includeDepth + 1);
-    } else {
-      error(inc, "/object", "expected an object");
-    }
-    includeStack_.pop_back();
   } else {
     obj = std::make_unique<GameObject>("Object");
     if (!entry.contains("name")) error(file, jp, "object needs a \"name\"");
