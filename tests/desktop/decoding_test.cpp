@@ -135,11 +135,26 @@ TEST(Ogg, ShippedMusicDecodesAndBrokenStreamsAreRefusedByName) {
   ASSERT_NE(at, hugeComment.end());
   const std::uint8_t huge[4] = {0xf0, 0xff, 0xff, 0x7f};
   std::copy(huge, huge + 4, at + 7);
-  for (const auto& bytes : {std::vector<std::uint8_t>{}, notOgg, headOnly, hugeComment}) {
+  // A setup header of a few bytes whose ordered codebook claims millions of entries: the decoder
+  // would build and sort them for seconds (a case the fuzzer found).
+  std::ifstream slow(
+      std::string(TT_TEST_CONTENT_DIR) + "/../fuzz/corpus/ogg/slow-huge-ordered-codebook.ogg",
+      std::ios::binary);
+  std::vector<std::uint8_t> hugeCodebook((std::istreambuf_iterator<char>(slow)), {});
+  ASSERT_FALSE(hugeCodebook.empty());
+  for (const auto& bytes :
+       {std::vector<std::uint8_t>{}, notOgg, headOnly, hugeComment, hugeCodebook}) {
     WavData w;
     std::string err;
     EXPECT_FALSE(decodeOgg(bytes, &w, &err)) << bytes.size();
     EXPECT_NE(err.find("not an Ogg Vorbis file"), std::string::npos) << err;
+  }
+  // ... and that one before the decoder sees it, so it costs no time.
+  {
+    WavData w;
+    std::string err;
+    EXPECT_FALSE(decodeOgg(hugeCodebook, &w, &err));
+    EXPECT_NE(err.find("codebook past 65536 entries"), std::string::npos) << err;
   }
   // Cut short after the headers: what is there plays, nothing past it is read.
   std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
