@@ -88,8 +88,26 @@ class FrontEndTest : public RenderTest {
   }
   static bool clicked(const engine::Button* b) { return b->pressedUntil > 0; }
 
+  // The driving screen the front end looks for: the player's vehicle, the main camera and the
+  // level's driving canvas with its controller buttons.
+  struct DrivingScene {
+    vehicle::VehicleController* car;
+    engine::Camera* cam;
+    LevelManager* level;
+  };
+  DrivingScene drivingScene() {
+    physics_ = std::make_unique<engine::PhysicsWorld>(*engine_);
+    DrivingScene d;
+    d.car = engine_->createObject("Car")->addComponent<vehicle::VehicleController>();
+    d.cam = engine_->createObject("Cam")->addComponent<engine::Camera>();
+    d.level = engine_->createObject("Level")->addComponent<LevelManager>();
+    d.level->DrivingCanvas = canvas_->createChild("DrivingCanvas");
+    d.level->ControllerButtons = d.level->DrivingCanvas->createChild("ControllerButtons");
+    return d;
+  }
   engine::GameObject* canvas_ = nullptr;
   std::unique_ptr<desktop::FrontEnd> front_;
+  std::unique_ptr<engine::PhysicsWorld> physics_;
 };
 
 TEST_F(FrontEndTest, ClicksAndTouchesReachTheTopMostInteractableButton) {
@@ -153,12 +171,7 @@ TEST_F(FrontEndTest, EscapePressesPauseThenResume) {
 }
 
 TEST_F(FrontEndTest, OnScreenControlsGoWithTheDrivingCanvasAndTheBoardingButtons) {
-  engine::PhysicsWorld physics(*engine_);
-  engine_->createObject("Car")->addComponent<vehicle::VehicleController>();
-  engine::Camera* cam = engine_->createObject("Cam")->addComponent<engine::Camera>();
-  auto* lm = engine_->createObject("Level")->addComponent<LevelManager>();
-  lm->DrivingCanvas = canvas_->createChild("DrivingCanvas");
-  lm->ControllerButtons = lm->DrivingCanvas->createChild("ControllerButtons");
+  auto [car, cam, lm] = drivingScene();
   start();
   EXPECT_TRUE(front_->drivingControlsShown());
   lm->ControllerButtons->setActive(false);  // passengers boarding
@@ -172,12 +185,7 @@ TEST_F(FrontEndTest, OnScreenControlsGoWithTheDrivingCanvasAndTheBoardingButtons
 }
 
 TEST_F(FrontEndTest, TheMinimapZoomsByKeyPadButtonTapAndWheelWhileDriving) {
-  engine::PhysicsWorld physics(*engine_);
-  engine_->createObject("Car")->addComponent<vehicle::VehicleController>();
-  engine::Camera* cam = engine_->createObject("Cam")->addComponent<engine::Camera>();
-  auto* lm = engine_->createObject("Level")->addComponent<LevelManager>();
-  lm->DrivingCanvas = canvas_->createChild("DrivingCanvas");
-  lm->ControllerButtons = lm->DrivingCanvas->createChild("ControllerButtons");
+  auto [car, cam, lm] = drivingScene();
   start();
   ASSERT_TRUE(front_->drivingControlsShown());
   float& radius = front_->minimap().radius;
@@ -219,12 +227,7 @@ TEST_F(FrontEndTest, TheMinimapZoomsByKeyPadButtonTapAndWheelWhileDriving) {
 // F8 or the pad's Back button hands the wheel to the demo driver, from the road or any other
 // screen; it drives every frame until F8 or Back again or until the player drives.
 TEST_F(FrontEndTest, F8OrPadBackHandsTheWheelToTheDemoUntilThePlayerDrives) {
-  engine::PhysicsWorld physics(*engine_);
-  auto* car = engine_->createObject("Car")->addComponent<vehicle::VehicleController>();
-  engine_->createObject("Cam")->addComponent<engine::Camera>();
-  auto* lm = engine_->createObject("Level")->addComponent<LevelManager>();
-  lm->DrivingCanvas = canvas_->createChild("DrivingCanvas");
-  lm->ControllerButtons = lm->DrivingCanvas->createChild("ControllerButtons");
+  auto [car, cam, lm] = drivingScene();
   int demoFrames = 0;
   start("", [&](float) { ++demoFrames; });
   ASSERT_TRUE(front_->drivingControlsShown());
