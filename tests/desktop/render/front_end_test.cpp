@@ -40,6 +40,10 @@ class FrontEndTest : public RenderTest {
     canvas_->addComponent<engine::Canvas>();
     canvas_->addComponent<engine::CanvasScaler>()->referenceResolution = {1280, 720};
   }
+  void TearDown() override {
+    physics_.reset();  // before the engine it is a module of
+    RenderTest::TearDown();
+  }
   void start(const std::string& notice = "", std::function<void(float)> demoDriver = {}) {
     desktop::FrontEndOptions o;
     o.audio = false;
