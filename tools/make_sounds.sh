@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Regenerates the game's sound clips in content/sounds/ from speech (espeak-ng) and synthesis
-# (sox). Every clip is a short 22.05 kHz mono 16-bit PCM WAV, so the repository stays small and
+# Regenerates the game's sound clips in content/sounds/ from synthesis (sox), speech (espeak-ng)
+# and short scores in tools/music/ rendered by fluidsynth with Debian's General MIDI soundfont
+# (the chime and the fanfare). Every clip is a short 22.05 kHz mono 16-bit PCM WAV, so the repository stays small and
 # the clip lengths the game reads from the headers stay stable.
 #
 # usage: tools/make_sounds.sh [OUT_DIR]      (default: content/sounds next to this script)
-# Needs: sox, espeak-ng (Debian packages of the same names; scripts/setup installs them).
+# Needs: sox, espeak-ng, fluidsynth, fluid-soundfont-gm, python3 (scripts/setup installs them).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,13 +14,23 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-for tool in sox espeak-ng; do
+for tool in sox espeak-ng fluidsynth python3; do
   command -v "$tool" >/dev/null || { echo "make_sounds: $tool is not installed" >&2; exit 1; }
 done
+soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
+[ -f "$soundfont" ] || { echo "make_sounds: $soundfont is missing (fluid-soundfont-gm)" >&2; exit 1; }
 
 # Final format for every clip; a short fade keeps the cut ends from clicking.
 finish() {  # finish IN OUT
   sox "$1" -r 22050 -c 1 -b 16 "$2" norm -3 fade t 0.01 0 0.02
+}
+
+# render NAME: tools/music's NAME.mid (already written to $tmp) through the soundfont, trimmed
+# to where its ring has died away.
+render() {
+  fluidsynth -ni -q -g 0.6 -r 44100 -F "$tmp/$1.fs.wav" "$soundfont" "$tmp/$1.mid" >/dev/null
+  sox "$tmp/$1.fs.wav" -c 1 "$tmp/$1.trim.wav" reverse silence 1 0.01 0.3% reverse
+  finish "$tmp/$1.trim.wav" "$out/$1.wav"
 }
 
 # speak NAME VOICE PITCH SPEED "TEXT"
@@ -62,9 +73,23 @@ sox -n "$tmp/c2.wav" synth 0.18 sine 1568 fade q 0.005 0.18 0.15
 sox -n "$tmp/c3.wav" synth 0.35 sine 2093 fade q 0.005 0.35 0.3
 sox "$tmp/c1.wav" "$tmp/c2.wav" "$tmp/c3.wav" "$tmp/payment.wav"
 finish "$tmp/payment.wav" "$out/payment.wav"
-# UI: a short click, a softer close blip and the offer "ding".
-sox -n "$tmp/click.wav" synth 0.04 square 1800 fade q 0.002 0.04 0.03
+# UI click: a rounded wooden "tock" (a fast falling sine) with a tiny bright snap on top, soft
+# enough to hear on every press.
+sox -n -r 44100 -c 1 "$tmp/click_body.wav" synth 0.045 sine 1300:520 fade q 0.001 0.045 0.04
+sox -n -r 44100 -c 1 "$tmp/click_snap.wav" synth 0.006 whitenoise gain -6 highpass 2500 \
+  fade q 0.0005 0.006 0.005 gain -10
+sox -m "$tmp/click_body.wav" "$tmp/click_snap.wav" "$tmp/click.wav"
 finish "$tmp/click.wav" "$out/click.wav"
+# Coin tick while a number counts up: a short inharmonic "tik" (two bell partials), shorter and
+# quieter than the click so that many in a row stay pleasant.
+sox -n -r 44100 -c 1 "$tmp/tick_bell.wav" synth 0.03 sine 2637 sine 3951 fade q 0.0005 0.03 0.028
+sox -n -r 44100 -c 1 "$tmp/tick_snap.wav" synth 0.004 whitenoise gain -6 highpass 4000 gain -14
+sox -m "$tmp/tick_bell.wav" "$tmp/tick_snap.wav" "$tmp/tick.wav"
+sox "$tmp/tick.wav" -r 22050 -c 1 -b 16 "$out/tick.wav" norm -9 fade t 0.001 0 0.01
+# Purchase chime and the unlock / level-clear fanfare: scored in tools/music/jingles.py.
+python3 "$here/music/jingles.py" "$tmp"
+render chime
+render fanfare
 sox -n "$tmp/close.wav" synth 0.09 sine 880:660 fade q 0.005 0.09 0.06
 finish "$tmp/close.wav" "$out/close.wav"
 sox -n "$tmp/offer.wav" synth 0.3 sine 988 sine 1976 fade q 0.005 0.3 0.25
