@@ -167,6 +167,8 @@ def stage():
         mesh("Floor", "box", "Garage_Floor", (0, -0.1, 6), (40, 0.2, 40)),
         mesh("BackWall", "box", "Garage_Wall", (0, 4, 7), (24, 8, 0.4)),
         mesh("SideWall", "box", "Garage_Wall", (8, 4, 0), (0.4, 8, 14)),
+        # The workshop round the turntable: painted walls, lamps, the tool bench, the lift.
+        model("Workshop", "garage_workshop"),
         obj("Turntable", pos=(0, 0.1, 0), euler=(0, 210, 0), comps=[
             comp("LeftRightRotate", delta=30, Yspeed=0.45)], children=[
             mesh("Plate", "cylinder", "Turntable", (0, 0, 0), (5, 0.2, 5)),

@@ -100,6 +100,11 @@ def roads():
                     p1 = _off(pts, run[-1], a, b, off)
                     pavements.append(_strip(f"Pavement_{len(pavements)}", p0, p1, PAVE_H / 2,
                                             PAVE_W, PAVE_H, "Pavement", extra))
+                    # The kerb: a lighter, slightly higher edge of stones along the road.
+                    k0 = _off(pts, run[0], a, b, side * (w / 2 + 0.12))
+                    k1 = _off(pts, run[-1], a, b, side * (w / 2 + 0.12))
+                    pavements.append(_strip(f"Kerb_{len(pavements)}", k0, k1, 0.08, 0.24, 0.16,
+                                            "Kerb", extra))
     return surface, marks, pavements
 
 
@@ -190,6 +195,114 @@ def on_layer(o, layer):
     return o
 
 
+SHOP_KINDS = "efg"
+SHOP_W, SHOP_D = 8.0, 9.0
+SHOP_X = 13.0          # a shop's centre from the main street's centre line
+
+
+def _near_ride(p, dist):
+    return any(math.dist(p, r[k]) < dist for lv in LEVELS.values() for r in lv["rides"]
+               for k in ("pick", "drop"))
+
+
+def main_street_shops(occupied):
+    out, k = [], 0
+    for side in (-1, 1):
+        for z in range(-141, 142, 9):
+            p = (side * SHOP_X, float(z))
+            if abs(z) < 14 or abs(z) > 128:      # the cross street and the ring's bends
+                continue
+            if centre_dist(p) < SHOP_D / 2 + 7.5:
+                continue
+            if any(math.hypot(p[0] - ox, p[1] - oz) < r + SHOP_W / 2 + 1 for ox, oz, r in occupied):
+                continue
+            occupied.append((p[0], p[1], SHOP_W / 2))
+            kind = SHOP_KINDS[k % 3]
+            h = {"e": 7.6, "f": 7.9, "g": 11.4}[kind]
+            # The shop's front (model -z) faces the street: west side looks east and vice versa.
+            yaw = 90 if side < 0 else 270
+            out.append(obj(f"Shop_{k}", pos=(p[0], 0, p[1]), euler=(0, yaw, 0), children=[
+                model("Model", f"shop_{kind}"),
+                obj("Collider", pos=(0, h / 2, 0.2), comps=[comp("BoxCollider", size=[SHOP_W, h, SHOP_D - 0.4])])]))
+            k += 1
+    return out
+
+
+def street_life(occupied):
+    """Market stalls and parked rickshaws on the verges of the cross street and the side
+    streets, and street-name posts at the town's corners."""
+    out = []
+    cands = [((float(x), side * 9.6), 0 if side < 0 else 180)
+             for x in range(-92, 93, 9) for side in (-1, 1)
+             if abs(x) >= 14 and min(abs(x - sx) for sx in town.STREET_X) >= 12]
+    cands += [((sx + side * 9.6, float(z)), 90 if side < 0 else 270)
+              for sx in town.STREET_X for z in range(-140, 141, 11) for side in (-1, 1)
+              if 14 <= abs(z) <= 130]
+    looks = ["Body_Yellow", "Body_Green", "Body_Blue"]
+    canvases = ["Canvas_Red", "Canvas_Blue", "Canvas_Green", "Canvas_Orange"]
+    n = 0
+    for p, yaw in cands:
+        if centre_dist(p) < 8.5 or _near_ride(p, 7):
+            continue
+        if any(math.hypot(p[0] - ox, p[1] - oz) < r + 2 for ox, oz, r in occupied):
+            continue
+        occupied.append((p[0], p[1], 1.8))
+        if n % 3 == 2:
+            # A rickshaw parked on the verge, nose half towards the road.
+            out.append(obj(f"ParkedRickshaw_{n}", pos=(p[0], 0, p[1]), euler=(0, yaw + 150, 0),
+                           children=[model("Model", "traffic_tuktuk", material=looks[n % 3]),
+                                     obj("Collider", pos=(0, 0.9, 0), comps=[
+                                         comp("BoxCollider", size=[1.4, 1.8, 2.8])])]))
+        else:
+            out.append(obj(f"Stall_{n}", pos=(p[0], 0, p[1]), euler=(0, yaw, 0), children=[
+                model("Model", "market_stall", material=canvases[n % 4]),
+                obj("Collider", pos=(0, 1.2, 0), comps=[comp("BoxCollider", size=[2.6, 2.4, 1.8])])]))
+        n += 1
+    corners = [(sx + dx * 6.8, sz + dz * 6.8) for sx in (-50.0, 0.0, 50.0) for sz in (0.0,)
+               for dx, dz in ((1, 1), (-1, -1))]
+    corners += [(dx * 6.8, town.RING_Z - 6.8 * dz) for dx in (-1, 1) for dz in (1,)]
+    corners += [(dx * 6.8, -town.RING_Z + 6.8) for dx in (-1, 1)]
+    for i, p in enumerate(corners):
+        if _near_ride(p, 8) or centre_dist(p) < 5.5:
+            continue
+        out.append(model(f"StreetSign_{i}", "street_sign", pos=(p[0], 0, p[1]),
+                         euler=(0, 45 * (i % 2), 0)))
+    return out
+
+
+def road_wear(rnd):
+    """Worn patches, darker where the asphalt was mended, and manhole covers, in the lanes of
+    the town's streets (not on the markings)."""
+    out = []
+    for e, line, w, kind in town.edge_lines():
+        if kind not in ("street", "ring"):
+            continue
+        for a, b in zip(line, line[1:]):
+            L = math.dist(a, b)
+            if L < 20:
+                continue
+            n = int(L // 28)
+            for i in range(n):
+                t = (i + rnd.uniform(0.3, 0.7)) / max(n, 1)
+                side = rnd.choice((-1, 1))
+                p = (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+                q = _off([p], 0, a, b, side * 1.9)
+                if _edge_dist(q, e) < 2.5:
+                    continue
+                yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+                if (len(out) % 3) == 2:
+                    out.append(model(f"Manhole_{len(out)}", "manhole", pos=(q[0], 0.021, q[1]),
+                                     shadows=False))
+                else:
+                    out.append(obj(f"Patch_{len(out)}", pos=(q[0], 0.0205, q[1]),
+                                   euler=(0, yaw + rnd.uniform(-8, 8), 0),
+                                   scale=(rnd.uniform(0.7, 1.3), 0.001, rnd.uniform(1.0, 2.4)),
+                                   comps=[comp("MeshRenderer", mesh="box",
+                                               material="Asphalt_Patch" if len(out) % 2 else "Asphalt_Worn",
+                                               castShadows=False)]))
+    return out
+
+
 def world():
     rnd = random.Random(7)
     road_surface, road_marks, road_pavements = roads()
@@ -232,6 +345,10 @@ def world():
                 model("Model", f"house_{kind}"),
                 obj("Collider", pos=(0, h / 2, 0), comps=[comp("BoxCollider", size=[w, h, d])])]))
             k += 1
+    # The main street's shops: a row of shophouses on both sides, fronts to the street, where
+    # no landmark or house stands, clear of the junctions.
+    shops = main_street_shops(occupied)
+    buildings += shops
     # Trees on the verges and in the open ground.
     t = 0
     for _ in range(1500):
@@ -269,6 +386,8 @@ def world():
             j += 1
     for i, (x, z) in enumerate([(-6, -60), (6, 60), (-6, 120), (6, -120), (40, 6), (-40, -6)]):
         props.append(model(f"Bench_{i}", "bench", pos=(x, 0, z), euler=(0, 0 if abs(x) < 10 else 90, 0)))
+    props += street_life(occupied)
+    wear = road_wear(rnd)
     return obj("World", children=[
         obj("Sun", euler=(50, 30, 0), comps=[comp("Light", intensity=1.0, shadows=True)]),
         obj("Ground", comps=[comp("GroundCollider")], children=[
@@ -276,6 +395,7 @@ def world():
         obj("Roads", children=road_surface),
         obj("RoadMarkings", children=road_marks),
         obj("Pavements", children=road_pavements),
+        on_layer(obj("RoadWear", children=wear), PROP_LAYER),
         obj("Buildings", children=buildings),
         obj("Trees", children=trees),
         # Small props on the culled layer, switched by the regions at the edge of the town.

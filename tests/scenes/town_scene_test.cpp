@@ -1,6 +1,7 @@
 // The shipped town: its road graph, and how the gameplay scene sits on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "game/core/scenes.h"
 #include "game/level/level_manager.h"
+#include "game/rides/character.h"
 #include "game/menus/sound_manager.h"
 #include "game/rides/ride.h"
 #include "game/rides/ride_end_point.h"
@@ -106,6 +108,54 @@ TEST_F(TownSceneTest, RidePointsLieOnTheRoads) {
     ASSERT_NE(spawn, nullptr);
     Vec3 at = spawn->transform().position();
     EXPECT_TRUE(g.onRoad(at)) << spawn->path();
+  }
+}
+
+// The town's solid scenery (houses, shops, stalls, parked rickshaws) stands off the roads and
+// their pavements, and no waiting passenger of any level stands inside or against it: a stall
+// or a shop front on a kerb where a ride's passengers wait would trap them or the tuk-tuk.
+TEST_F(TownSceneTest, SolidStreetSceneryKeepsOffTheRoadsAndTheWaitingPassengers) {
+  engine::LoadedScene scene = engine::buildSceneFile(scenes::fileFor(scenes::kGameplay), nullptr);
+  ASSERT_TRUE(scene.ok()) << scene.errors.front().text();
+  const roads::RoadGraph& g = graph();
+  std::vector<engine::GameObject*> all;
+  for (auto& r : scene.roots) collect(*r, &all);
+  std::vector<std::pair<engine::GameObject*, engine::BoxCollider*>> solids;
+  std::vector<engine::GameObject*> passengers;
+  for (engine::GameObject* o : all) {
+    const std::string path = o->path();
+    auto* box = o->getComponent<engine::BoxCollider>();
+    if (box && (path.rfind("/World/Buildings/", 0) == 0 || path.rfind("/World/TownDetail/", 0) == 0))
+      solids.emplace_back(o, box);
+    if (o->getComponent<Character>()) passengers.push_back(o);
+  }
+  int shops = 0, stalls = 0;
+  for (auto [o, box] : solids) {
+    const std::string path = o->path();
+    shops += path.find("/Shop_") != std::string::npos;
+    stalls += path.find("/Stall_") != std::string::npos;
+    const Vec3 h = box->size * 0.5f;
+    // The footprint's corners and edge midpoints, in the world.
+    for (float fx : {-1.0f, 0.0f, 1.0f}) {
+      for (float fz : {-1.0f, 0.0f, 1.0f}) {
+        Vec3 at = o->transform().transformPoint({fx * h.x, -h.y, fz * h.z});
+        EXPECT_FALSE(g.onRoad(at, 2.5f)) << path << " reaches the road or its pavement at " << at.x
+                                         << ", " << at.z;
+      }
+    }
+  }
+  EXPECT_GE(shops, 8);
+  EXPECT_GE(stalls, 8);
+  ASSERT_GE(passengers.size(), 240u);
+  for (engine::GameObject* p : passengers) {
+    const Vec3 at = p->transform().position();
+    for (auto [o, box] : solids) {
+      const Vec3 local = o->transform().inverseTransformPoint(at);
+      const Vec3 h = box->size * 0.5f;
+      const float dx = std::max(0.0f, std::fabs(local.x) - h.x);
+      const float dz = std::max(0.0f, std::fabs(local.z) - h.z);
+      EXPECT_GE(std::hypot(dx, dz), 1.0f) << p->path() << " waits against " << o->path();
+    }
   }
 }
 

@@ -236,8 +236,17 @@ def export(name, objects):
     return path
 
 
+def wanted(name):
+    """TT_MODELS_ONLY=a,b builds only the models named (rebuilding a whole group rewrites its
+    other files by float noise)."""
+    only = os.environ.get("TT_MODELS_ONLY")
+    return not only or name in only.split(",")
+
+
 def static_model(name, build_fn):
     """Builds and exports a model without bones: build_fn(Builder) adds the parts."""
+    if not wanted(name):
+        return
     reset()
     b = Builder(name)
     build_fn(b)
@@ -349,6 +358,8 @@ def clip(rig, skeleton, name, keys, fps=24, only=None):
 def skinned_model(name, skeleton, build_fn, clips_fn):
     """Builds a skinned model: build_fn(Builder) adds parts with bone=..., clips_fn(rig) adds
     the clips."""
+    if not wanted(name):
+        return
     reset()
     bpy.context.scene.render.fps = 24
     rig = skeleton.build_armature(name)

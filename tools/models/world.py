@@ -275,6 +275,238 @@ def road_sign(b):
     b.box((0, 2.5, -0.07), (1.2, 0.08, 0.01), material("SignText", "#f4f4f4"))
 
 
+# -- the main street: shophouses, stalls, signs ---------------------------------------------
+
+SIGN_COLOURS = ["#c0392b", "#1f618d", "#d68910", "#117a65", "#7d3c98"]
+AWNING_COLOURS = [("#e74c3c", "#f6f1e3"), ("#2e86c1", "#f6f1e3"), ("#27ae60", "#f9e79f"),
+                  ("#f39c12", "#fdfefe"), ("#8e44ad", "#f6f1e3")]
+
+
+def striped_awning(b, x, y, z, w, depth, colours, name):
+    """A sloping canvas awning over a shop front (-z side), in stripes of two colours, with a
+    scalloped valance along its front edge."""
+    a = material(name + "_A", colours[0])
+    c = material(name + "_B", colours[1])
+    n = max(3, int(w / 0.6))
+    sw = w / n
+    for i in range(n):
+        m = a if i % 2 == 0 else c
+        xi = x - w / 2 + sw * (i + 0.5)
+        b.box((xi, y, z - depth / 2), (sw, 0.06, depth), m, euler=(-18, 0, 0))
+        b.box((xi, y - depth * 0.31 - 0.14, z - depth * 0.95), (sw, 0.28, 0.04), m)
+    for px in (x - w / 2 + 0.1, x + w / 2 - 0.1):  # thin poles at the outer corners
+        b.cyl((px, (y - 0.3) / 2, z - depth * 0.95), (0.06, y - 0.3, 0.06),
+              material("AwningPole", "#5d6d7e"), segments=5)
+
+
+def sign_board(b, x, y, z, w, h, colour, name, letters=5):
+    """A painted shop sign: a board with a light border and a row of block 'letters'."""
+    board = material(name, colour)
+    light = material("SignLetters", "#fdfaf0")
+    b.box((x, y, z), (w, h, 0.1), board)
+    b.box((x, y + h / 2 - 0.04, z - 0.02), (w, 0.06, 0.1), light)
+    b.box((x, y - h / 2 + 0.04, z - 0.02), (w, 0.06, 0.1), light)
+    lw = w * 0.7 / letters
+    for i in range(letters):
+        lx = x - w * 0.35 + lw * (i + 0.5)
+        lh = h * (0.42 if i % 3 else 0.55)
+        b.box((lx, y, z - 0.06), (lw * 0.62, lh, 0.03), light)
+
+
+def shutters(b, x, y, z, mat):
+    """A pair of wooden shutters folded open beside a window on the front."""
+    for s in (-1, 1):
+        b.box((x + s * 0.9, y, z - 0.08), (0.45, 1.25, 0.05), mat, euler=(0, s * 25, 0))
+
+
+def shop(b, kind):
+    """A shophouse: an open shop on the ground floor under a striped awning and a painted
+    sign, living rooms above with shuttered windows. Front on -z, 8 m wide, 9 m deep."""
+    style = "efg".index(kind)
+    walls = ["#e59866", "#f7dc6f", "#a9cce3"][style]
+    wall = material("Paint", walls)
+    glass = material(*GLASS)
+    frame = material("Frame", "#f4f1e8")
+    wood = material("Shutter", ["#1e8449", "#935116", "#2874a6"][style])
+    dark = material("ShopInside", "#3e2c23")
+    steel = material("RollerShutter", "#aab7b8")
+    w, d = 8.0, 9.0
+    h = [7.0, 6.6, 10.2][style]
+    floors = 1 if style < 2 else 2
+    # The ground floor is set back a little behind its pillars; the upper floors sit on them.
+    b.box((0, h / 2 + 1.7, 0.2), (w, h - 3.4, d - 0.4), wall)
+    b.box((0, 1.7, 0.6), (w - 0.2, 3.4, d - 1.2), wall)
+    for px in (-w / 2 + 0.3, w / 2 - 0.3):
+        b.box((px, 1.7, -d / 2 + 0.3), (0.6, 3.4, 0.6), wall)
+    b.box((0, 3.45, -d / 2 + 0.15), (w, 0.2, 0.5), frame)  # the floor's edge over the shop
+    # The shop front: a dark interior, a roller shutter half raised, a counter with goods.
+    b.box((0, 1.4, -d / 2 + 0.7), (w - 1.4, 2.8, 0.1), dark)
+    for i in range(5):
+        b.box((0, 2.95 - i * 0.14, -d / 2 + 0.62), (w - 1.4, 0.12, 0.06), steel)
+    b.box((0, 0.5, -d / 2 + 0.95), (w - 2.0, 1.0, 0.6), material("Counter", "#a0744a"))
+    goods = [material("Goods_%d" % i, c) for i, c in
+             enumerate(["#e67e22", "#58a84a", "#c0392b", "#f4d03f", "#5dade2"])]
+    for i in range(6):
+        gx = -w / 2 + 1.5 + i * (w - 3.0) / 5
+        b.box((gx, 1.12, -d / 2 + 0.95), (0.7, 0.24, 0.5), goods[(i + style) % len(goods)])
+    for i in range(3):  # shelves behind the counter
+        b.box((0, 0.9 + i * 0.55, -d / 2 + 1.3), (w - 1.8, 0.06, 0.4), material("Shelf", "#6e4a2a"))
+    striped_awning(b, 0, 3.3, -d / 2, w - 0.4, 1.6, AWNING_COLOURS[style * 2 % 5], "Awning")
+    sign_board(b, 0, 3.95, -d / 2 - 0.1, w - 1.0, 0.85, SIGN_COLOURS[style], "ShopSign",
+               letters=[6, 5, 7][style])
+    # Upper floors: shuttered windows, a balcony on the middle one.
+    for f in range(floors):
+        y = 5.6 + f * 3.2
+        for x in (-2.0, 2.0):
+            b.box((x, y, -d / 2 + 0.17), (1.1, 1.25, 0.06), glass)
+            b.box((x, y - 0.7, -d / 2 + 0.12), (1.3, 0.1, 0.16), frame)
+            b.box((x, y + 0.7, -d / 2 + 0.12), (1.3, 0.1, 0.16), frame)
+            shutters(b, x, y, -d / 2 + 0.17, wood)
+    if style == 2:
+        b.box((0, 4.3, -d / 2 - 0.5), (3.6, 0.12, 1.2), frame)  # balcony over the sign
+        for i in range(7):
+            b.box((-1.7 + i * 0.57, 4.75, -d / 2 - 1.05), (0.06, 0.8, 0.06), frame)
+        b.box((0, 5.15, -d / 2 - 1.05), (3.6, 0.08, 0.1), frame)
+    # Side windows.
+    for f in range(floors):
+        for z in (-1.5, 2.0):
+            for x in (-w / 2 - 0.02, w / 2 + 0.02):
+                b.box((x, 5.6 + f * 3.2, z), (0.06, 1.2, 1.1), glass)
+    # Roofs: a tin roof in ribs, a flat roof with a stepped parapet, or a roof garden.
+    if style == 0:
+        tin = material("TinRoof", "#b03a2e")
+        for i in range(9):
+            z = -d / 2 + 0.2 + i * (d - 0.4) / 8
+            b.box((0, h + 0.25 + 0.05 * (i % 2), z), (w + 0.5, 0.1, (d - 0.4) / 8 + 0.02), tin,
+                  euler=(0, 0, 0))
+        b.box((0, h + 0.1, 0.2), (w + 0.3, 0.2, d), tin)
+    else:
+        top = material("Parapet", "#f4f1e8" if style == 1 else "#d5dbdb")
+        b.box((0, h + 0.15, 0.2), (w + 0.2, 0.3, d - 0.2), top)
+        b.box((0, h + 0.65, -d / 2 + 0.2), (w + 0.2, 0.7, 0.25), top)
+        b.box((0, h + 1.2, -d / 2 + 0.2), (w * 0.45, 0.5, 0.25), top)  # the stepped middle
+        b.box((2.4, h + 1.1, 2.2), (1.3, 1.5, 1.3), material("Tank", "#1c1c1c"))
+        if style == 2:
+            for i in range(3):
+                b.sphere((-2.5 + i * 1.2, h + 0.6, 2.5), (0.9, 0.7, 0.9),
+                         material("RoofPlants", "#3d8b37"), segs=(6, 4))
+    # A side door and an air conditioner on the wall, a potted plant at the pillar.
+    b.box((w / 2 + 0.02, 1.15, 2.5), (0.08, 2.3, 1.1), material("Door", "#7a4a25"))
+    b.box((w / 2 + 0.25, 5.0, 0.5), (0.5, 0.6, 0.9), material("AirCon", "#eaeded"))
+    b.cyl((-w / 2 + 0.3, 0.25, -d / 2 - 0.2), (0.5, 0.5, 0.5), material("Pot", "#a04000"), segments=8)
+    b.sphere((-w / 2 + 0.3, 0.75, -d / 2 - 0.2), (0.7, 0.7, 0.7), material("Plant", "#2e8b57"),
+             segs=(6, 4))
+
+
+def market_stall(b):
+    """A street stall: a canvas roof on four poles over a table of goods, front on -z,
+    2.6 m wide."""
+    canvas = material("Paint", "#e74c3c")
+    wood = material("Wood", "#8a5a2b")
+    for x in (-1.2, 1.2):
+        for z in (-0.8, 0.8):
+            b.cyl((x, 1.15, z), (0.08, 2.3 + (0.3 if z > 0 else 0), 0.08), wood, segments=5)
+    b.box((0, 2.45, 0), (2.8, 0.06, 2.0), canvas, euler=(-10, 0, 0))
+    b.box((0, 2.18, -1.0), (2.8, 0.3, 0.04), canvas)
+    b.box((0, 0.8, -0.3), (2.4, 0.08, 1.1), wood)
+    b.box((0, 0.4, -0.3), (2.3, 0.8, 0.05), material("StallCloth", "#f4d03f"))
+    fruit = [material("Mango", "#f39c12"), material("Limes", "#7dcea0"),
+             material("Tomato", "#e74c3c"), material("Onion", "#af7ac5")]
+    for i in range(4):
+        x = -0.9 + i * 0.6
+        b.cyl((x, 0.9, -0.3), (0.5, 0.12, 0.5), material("Basket", "#b9770e"), segments=8)
+        b.sphere((x, 1.02, -0.3), (0.42, 0.2, 0.42), fruit[i], segs=(7, 4))
+    b.box((0.8, 0.25, 0.6), (0.5, 0.5, 0.5), material("StallCrate", "#a0744a"))
+    b.box((-0.8, 0.2, 0.6), (0.4, 0.4, 0.4), material("StallCrate", "#a0744a"))
+
+
+def street_sign(b):
+    """A street-name post at a corner: two plates at right angles (along x and along z)."""
+    pole = material("SignPole", "#4d5656")
+    face = material("Paint", "#1a5276")
+    text = material("SignText", "#f4f4f4")
+    b.cyl((0, 1.4, 0), (0.08, 2.8, 0.08), pole, segments=6)
+    b.box((0.55, 2.65, 0), (1.1, 0.3, 0.04), face)
+    b.box((0.55, 2.65, -0.025), (0.8, 0.07, 0.01), text)
+    b.box((0, 2.3, 0.55), (0.04, 0.3, 1.1), face)
+    b.box((-0.025, 2.3, 0.55), (0.01, 0.07, 0.8), text)
+
+
+def manhole(b):
+    b.cyl((0, 0.0, 0), (0.8, 0.02, 0.8), material("Paint", "#2c2e31"), segments=10)
+    b.cyl((0, 0.005, 0), (0.6, 0.02, 0.6), material("ManholeRim", "#4a4d52"), segments=10)
+
+
+# -- the garage workshop ---------------------------------------------------------------------
+
+def garage_workshop(b):
+    """The workshop round the menu's turntable, in the stage's own coordinates: the back wall
+    at z = 7 (its face at 6.8) from x = -12 to 12, the side wall at x = 8 (face 7.8); the
+    open side towards -x is the street."""
+    band = material("WallBand", "#2e86ab")
+    cream = material("WallCream", "#f1e5c9")
+    steel = material("Steel", "#95a5a6")
+    red = material("ToolRed", "#c0392b")
+    wood = material("Bench", "#9c6b3d")
+    dark = material("Rubber", "#1f1f1f")
+    yellow = material("SafetyYellow", "#f4c430")
+    lamp = material("LampGlow", "#fffbe6")
+    # Walls: a painted band along the bottom, cream above, brick pillars between bays.
+    b.box((0, 0.9, 6.76), (20, 1.8, 0.06), band)
+    b.box((0, 4.9, 6.76), (20, 6.2, 0.04), cream)
+    b.box((7.76, 0.9, 0.5), (0.06, 1.8, 12.6), band)
+    b.box((7.77, 4.9, 0.5), (0.04, 6.2, 12.6), cream)
+    brick = material("Brick", "#a9503c")
+    for x in (-9.5, -3.0, 3.5):
+        b.box((x, 4, 6.6), (0.7, 8, 0.4), brick)
+    b.box((7.6, 4, -5.5), (0.4, 8, 0.7), brick)
+    # A beam along the top with hanging lamps over the turntable and the bench.
+    b.box((0, 7.6, 6.3), (20, 0.5, 0.6), brick)
+    for x, z in ((-1.5, 1.5), (1.5, -1.0), (4.8, 5.2), (-6.0, 5.2)):
+        b.cyl((x, 7.0, z), (0.04, 1.2, 0.04), dark, segments=4)
+        b.cyl((x, 6.3, z), (0.9, 0.35, 0.9), material("LampShade", "#2e4053"), segments=10, top=0.35)
+        b.cyl((x, 6.1, z), (0.6, 0.06, 0.6), lamp, segments=10)
+    # The tool bench along the back wall: drawers, a vice, tools, a pegboard above.
+    bx = 4.6
+    b.box((bx, 0.95, 6.2), (4.6, 0.1, 1.0), wood)
+    b.box((bx - 1.6, 0.45, 6.2), (1.2, 0.9, 0.9), red)
+    for i in range(3):
+        b.box((bx - 1.6, 0.2 + i * 0.3, 5.74), (1.0, 0.04, 0.02), steel)
+    for x in (bx + 0.6, bx + 2.2):
+        b.box((x, 0.45, 6.2), (0.1, 0.9, 0.9), steel)
+    b.box((bx + 1.9, 1.12, 5.95), (0.3, 0.25, 0.35), steel)  # vice
+    b.box((bx - 0.4, 1.1, 6.1), (0.9, 0.22, 0.45), red)      # tool box
+    b.box((bx + 0.6, 1.02, 5.9), (0.5, 0.04, 0.05), steel)   # a spanner left out
+    board = material("Pegboard", "#c8a165")
+    b.box((bx, 2.4, 6.72), (4.2, 1.9, 0.05), board)
+    for i in range(7):  # spanners, hammers and screwdrivers hung on the board
+        x = bx - 1.8 + i * 0.6
+        b.box((x, 2.5 - 0.1 * (i % 2), 6.68), (0.07, 0.9 - 0.1 * (i % 3), 0.03), steel)
+        b.box((x, 2.95 - 0.1 * (i % 2), 6.66), (0.22 if i % 2 else 0.12, 0.14, 0.04),
+              red if i % 3 == 0 else dark)
+    # A two-post lift by the side wall, its arms folded in.
+    for z in (1.5, 4.7):
+        b.box((6.9, 2.2, z), (0.45, 4.4, 0.45), yellow)
+        b.box((6.9, 0.05, z), (0.9, 0.1, 0.9), steel)
+        b.box((6.35, 1.0, z + (0.5 if z < 3 else -0.5)), (1.2, 0.12, 0.2), steel)
+    b.box((6.9, 4.5, 3.1), (0.3, 0.25, 3.6), yellow)
+    # Tyres, oil drums and a shelf of cans in the corner.
+    for i in range(4):
+        b.torus((7.1, 0.2 + i * 0.28, -3.2), 0.34, 0.13, dark, euler=(90, 0, 0))
+    for i, z in enumerate((-1.4, -0.6)):
+        b.cyl((7.2, 0.5, z), (0.6, 1.0, 0.6), material("Drum", ["#1f618d", "#b03a2e"][i]), segments=10)
+    for y in (1.2, 2.0):
+        b.box((7.45, y, -4.6), (0.5, 0.05, 1.6), wood)
+        for k in range(3):
+            b.cyl((7.45, y + 0.18, -5.1 + k * 0.5), (0.22, 0.32, 0.22),
+                  material("Can", ["#27ae60", "#f39c12", "#c0392b"][k]), segments=6)
+    # Yellow and black safety stripes round the turntable's bay, and a drain.
+    for i in range(10):
+        b.box((-4.2 + i * 0.9, 0.005, -3.6), (0.45, 0.01, 0.18), yellow if i % 2 else dark,
+              euler=(0, 45, 0))
+    b.box((3.0, 0.004, 3.6), (1.2, 0.01, 0.3), steel)
+
+
 # -- animals: four legs (or two), skinned, with idle and walk -------------------------------
 
 def quadruped(length, height, leg, head_fwd, head_up):
@@ -403,4 +635,10 @@ def build():
     lib.static_model("hay_bale", hay_bale)
     lib.static_model("fence", fence)
     lib.static_model("road_sign", road_sign)
+    for k in "efg":
+        lib.static_model("shop_" + k, lambda b, k=k: shop(b, k))
+    lib.static_model("market_stall", market_stall)
+    lib.static_model("street_sign", street_sign)
+    lib.static_model("manhole", manhole)
+    lib.static_model("garage_workshop", garage_workshop)
     build_animals()
