@@ -158,6 +158,46 @@ std::string lower(std::string s) {
   return s;
 }
 
+
+// The sky: one triangle over the whole screen at the far plane, drawn after the opaque world
+// so that only the pixels the world left empty run it. The view ray comes from the camera's
+// axes, each scaled to the edge of the view.
+const char* kSkyVs = R"(#version 330 core
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+out vec3 vRay;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vRay = uForward + p.x * uRight + p.y * uUp;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vRay;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform float uSunCos;
+out vec4 frag;
+void main() {
+  vec3 r = normalize(vRay);
+  float h = r.y;
+  // Overhead the zenith's blue; towards the horizon the background colour, the fog's; below it
+  // a little deeper haze (seen only where the ground does not reach). The sun glows only over a
+  // lit sky.
+  vec3 c = mix(uHorizon, uZenith, smoothstep(0.0, 0.55, h));
+  c = mix(c, uHorizon * 0.94, smoothstep(0.0, -0.25, h));
+  float s = max(dot(r, uToSun), 0.0);
+  float lit = min(1.0, 4.0 * max(max(uHorizon.r, uHorizon.g), uHorizon.b));
+  c += lit * uSunColor * (0.45 * pow(s, 220.0) + 0.12 * pow(s, 10.0));
+  float disc = lit * smoothstep(uSunCos - 0.00025, uSunCos + 0.00005, s);
+  c = mix(c, vec3(1.0, 0.98, 0.90), disc);
+  frag = vec4(min(c, vec3(1.0)), 1.0);
+}
+)";
 }  // namespace
 
 SceneRenderer::SceneRenderer() = default;
@@ -172,6 +212,7 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [n, t] : textures_) glDeleteTextures(1, &t);
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &particleVao_);
+  glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &particleQuadVbo_);
   glDeleteBuffers(1, &particleVbo_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
@@ -184,6 +225,8 @@ bool SceneRenderer::init(std::string* error) {
   if (!lit_.build("lit shader", kLitVs, litFs.c_str(), error)) return false;
   if (!depth_.build("shadow shader", kDepthVs, kDepthFs, error)) return false;
   if (!particle_.build("particle shader", kParticleVs, particleFs.c_str(), error)) return false;
+  if (!sky_.build("sky shader", kSkyVs, kSkyFs, error)) return false;
+  glGenVertexArrays(1, &skyVao_);  // the sky's triangle has no attributes, but needs a VAO
   if (!models_.init(error)) return false;
   glGenBuffers(1, &instanceVbo_);
 
@@ -554,6 +597,36 @@ void SceneRenderer::drawParticles(const Mat4& viewProj, Vec3 right, Vec3 up, Vec
   glBindVertexArray(0);
 }
 
+void SceneRenderer::drawSky(Quat rot, const engine::Camera& cam, Color horizon) {
+  const float tanY = std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180.0f);
+  const Vec3 right = rot * Vec3{1, 0, 0} * (tanY * cam.aspect);
+  const Vec3 up = rot * Vec3{0, 1, 0} * tanY;
+  const Vec3 fwd = rot * Vec3{0, 0, 1};
+  const Vec3 toSun = safeNormal(Vec3{-sunDir_.x, -sunDir_.y, -sunDir_.z}, {0, 1, 0});
+  const Color& z = settings_.skyZenith;
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  sky_.use();
+  glUniform3f(sky_.uniform("uRight"), right.x, right.y, right.z);
+  glUniform3f(sky_.uniform("uUp"), up.x, up.y, up.z);
+  glUniform3f(sky_.uniform("uForward"), fwd.x, fwd.y, fwd.z);
+  glUniform3f(sky_.uniform("uHorizon"), horizon.r, horizon.g, horizon.b);
+  glUniform3f(sky_.uniform("uZenith"), horizon.r * z.r, horizon.g * z.g, horizon.b * z.b);
+  glUniform3f(sky_.uniform("uToSun"), toSun.x, toSun.y, toSun.z);
+  glUniform3f(sky_.uniform("uSunColor"), sunColor_.r, sunColor_.g, sunColor_.b);
+  glUniform1f(sky_.uniform("uSunCos"),
+              std::cos(std::clamp(settings_.sunDiscDegrees, 0.0f, 20.0f) * 3.14159265f / 180.0f));
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++stats_.drawCalls;
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  lit_.use();
+}
+
 void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   stats_ = {};
   view_ = {};
@@ -684,6 +757,8 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
     stats_.bakedModels = models_.bakedDrawn();
     lit_.use();
   }
+
+  if (settings_.sky) drawSky(rot, *cam, bg);
 
   if (!transparent_.empty()) {
     std::sort(transparent_.begin(), transparent_.end(),

@@ -48,6 +48,13 @@ struct RenderSettings {
   float shadowRadius = 45;  // half-size of the shadowed square round the view
   engine::Color ambientSky{0.50f, 0.55f, 0.65f, 1};
   engine::Color ambientGround{0.32f, 0.30f, 0.28f, 1};
+  // The sky behind the world: the camera's background colour at the horizon (the colour the
+  // fog melts into, so the two meet without a seam), deepening overhead to that colour times
+  // `skyZenith` (a black background stays black), with the sun's disc and glow where the
+  // light comes from. Off, the sky is the background colour.
+  bool sky = true;
+  engine::Color skyZenith{0.55f, 0.68f, 0.93f, 1};
+  float sunDiscDegrees = 1.6f;  // the disc's radius as seen
 };
 
 struct FrameStats {
@@ -120,6 +127,7 @@ class SceneRenderer {
   void fillInstance(Instance& inst, const Mat4& world, const engine::Material* m);
   void setInstanceAttributes(std::size_t byteOffset);
   void drawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool shadowPass);
+  void drawSky(engine::Quat rot, const engine::Camera& cam, engine::Color horizon);
   void drawParticles(const Mat4& viewProj, engine::Vec3 right, engine::Vec3 up, engine::Vec3 eye,
                      engine::Color fog, float fogStart, float fogEnd);
   bool setupShadows(engine::Engine& engine, engine::Vec3 eye, engine::Vec3 forward, Mat4* lightVP);
@@ -130,7 +138,8 @@ class SceneRenderer {
   ParticleField particles_;
   ModelRenderer models_;
 
-  ShaderProgram lit_, depth_, particle_;
+  ShaderProgram lit_, depth_, particle_, sky_;
+  GLuint skyVao_ = 0;
   std::unordered_map<int, GpuMesh> meshes_;
   std::map<std::string, GLuint> textures_;
   std::set<std::string> warned_;

@@ -25,8 +25,10 @@ void RenderTest::SetUp() {
   engine_ = std::make_unique<engine::Engine>();
   renderer_ = std::make_unique<desktop::SceneRenderer>();
   ASSERT_TRUE(renderer_->init(&err)) << err;
-  // Fog and shadows would blur the colours the checks look for; tests that want them say so.
+  // Fog, the sky's gradient and shadows would blur the colours the checks look for; tests that
+  // want them say so.
   renderer_->settings().fog = false;
+  renderer_->settings().sky = false;
   engine_->quality().shadows = engine::QualitySettings::Shadows::Off;
 }
 

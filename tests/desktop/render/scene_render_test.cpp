@@ -2,6 +2,8 @@
 // the layer cull distances, shadows that darken the ground, the wave and the texture offset.
 #include "tests/desktop/render/render_fixture.h"
 
+#include <cmath>
+
 namespace render_test {
 namespace {
 
@@ -149,6 +151,50 @@ TEST_F(SceneRender, WhatTheFogHidesWhollyIsNotDrawn) {
   renderer_->settings().fog = false;
   draw(kW, kH);
   EXPECT_EQ(renderer_->stats().instances, drawnNear) << "without fog it is drawn again";
+}
+
+// The sky: the background colour at the horizon, where the fog ends (so distant objects melt
+// into it without a seam), a deeper blue overhead, and the sun's disc where the light comes
+// from; the world in front of it is untouched.
+TEST_F(SceneRender, TheSkyDeepensUpwardsMeetsTheFogAtTheHorizonAndShowsTheSun) {
+  buildKnownScene();
+  constexpr float kPitchUp = 8, kSunUp = 20;
+  cam_->transform().setLocalEulerAngles({-kPitchUp, 0, 0});
+  renderer_->settings().sky = true;
+  renderer_->settings().skyZenith = {0.2f, 0.3f, 0.95f, 1};  // of the background colour
+  // The sun straight ahead and 20 degrees up: its light shines down towards the camera.
+  engine::GameObject* sun = engine_->createObject("Sun");
+  sun->addComponent<engine::Light>();
+  sun->transform().setLocalEulerAngles({kSunUp, 180, 0});
+  desktop::Image8 img = draw(kW, kH);
+  keep(img, "sky");
+  // The row at which something `deg` degrees above the view's centre is seen.
+  auto rowAt = [&](float deg) {
+    const float half = cam_->fieldOfView * 0.5f * 3.14159265f / 180.0f;
+    return static_cast<int>(std::lround(kH / 2.0f - std::tan(deg * 3.14159265f / 180.0f) /
+                                                        std::tan(half) * (kH / 2.0f)));
+  };
+  const int horizon = rowAt(-kPitchUp);
+  ASSERT_GT(horizon, 30);
+  EXPECT_TRUE(near(rgb(img, 2, horizon + 3), kGround, 3)) << "ground below the horizon";
+  EXPECT_TRUE(near(rgb(img, 2, horizon - 2), kSky, 10))
+      << "at the horizon the sky is the background colour, the one the fog ends in";
+  auto top = rgb(img, 2, 0), low = rgb(img, 2, horizon - 2);
+  EXPECT_LT(top[1], low[1] - 15) << "higher up it turns towards the zenith's deep blue";
+  EXPECT_GT(top[2], top[1] * 2);
+  const int sunRow = rowAt(kSunUp - kPitchUp);
+  bool sawSun = false;
+  for (int y = sunRow - 3; y <= sunRow + 3; ++y)
+    for (int x = kW / 2 - 3; x <= kW / 2 + 3; ++x)
+      sawSun = sawSun || near(rgb(img, x, y), {255, 250, 229}, 10);
+  EXPECT_TRUE(sawSun) << "the sun's disc near row " << sunRow;
+  EXPECT_FALSE(near(rgb(img, kW / 2 - 30, sunRow), {255, 250, 229}, 40)) << "and only there";
+  EXPECT_TRUE(near(rgb(img, kW / 2, rowAt(-kPitchUp - 7.1f)), kRed, 6)) << "the box still shows";
+  // Behind a black background (a scene that is not out of doors) the sky stays black.
+  cam_->backgroundColor = {0, 0, 0, 1};
+  desktop::Image8 dark = draw(kW, kH);
+  EXPECT_TRUE(near(rgb(dark, 2, 0), {0, 0, 0}, 2));
+  EXPECT_TRUE(near(rgb(dark, kW / 2, sunRow), {0, 0, 0}, 2)) << "no sun in it either";
 }
 
 TEST_F(SceneRender, WaveHeightMovesTheClothWithTime) {
