@@ -129,6 +129,12 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     ShapeStyle st = spriteShape(img->sprite, px.w, px.h);
     st.texture = spriteTexture(img->sprite);
     if (st.texture) st.shape = Shape::Rect;
+    if (st.shape == Shape::Rounded && !img->filled) {
+      const bool pressed =
+          button && (held_ == button || button->pressedUntil > engine.time().realtimeSinceStartup());
+      dress(ui, &px, c, &st, button && button->enabled(), pressed,
+            !button || button->interactable, scale);
+    }
     if (img->filled) {
       switch (img->fillMethod) {
         case engine::Image::FillMethod::Horizontal:
@@ -151,7 +157,12 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     int size = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale));
     Color base = tx->color;
     if (button && !button->interactable) base.a *= 0.5f;
+    // Light text gets a dark shadow below it, so it reads over the town and bright skies.
+    const bool light = base.r + base.g + base.b > 1.8f;
+    const float off = std::max(1.0f, std::round(static_cast<float>(size) * 0.06f));
+    if (light) ui.setTextShadow({0.05f, 0.05f, 0.1f, 0.55f}, off * 0.5f, -off);
     ui.text(tx->text, base, tx->richText, px, size, tx->alignment);
+    if (light) ui.setTextShadow({0, 0, 0, 0}, 0, 0);
   }
   for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false);
 }
@@ -217,21 +228,59 @@ void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
   drawFocusRing(ui, w, h);
 }
 
+void UiPainter::dress(UiRenderer& ui, Rect* face, Color c, ShapeStyle* st, bool isButton,
+                      bool pressed, bool interactable, float scale) {
+  // Depth for rounded panels and buttons: a soft shadow under them and a gentle light from
+  // above; a button also stands on a darker edge that it sinks onto while pressed.
+  const float unit = std::max(1.0f, scale * 2.0f);
+  st->gradient = isButton ? 0.16f : 0.10f;
+  if (!interactable) st->gradient = 0;
+  if (c.a < 0.05f) return;
+  ShapeStyle shadow = *st;
+  shadow.gradient = 0;
+  shadow.softness = (isButton ? 4.0f : 9.0f) * unit;
+  const float drop = (isButton ? 2.0f : 5.0f) * unit;
+  if (!isButton || !interactable) {
+    ui.rect({face->x, face->y - drop, face->w, face->h}, {0, 0, 0, 0.22f * c.a}, shadow);
+    return;
+  }
+  const float edge = std::max(2.0f, std::min(face->h * 0.08f, 5.0f * unit));
+  const float sink = pressed ? edge : 0.0f;
+  ui.rect({face->x, face->y - edge - drop * (pressed ? 0.3f : 1.0f), face->w, face->h},
+          {0, 0, 0, 0.25f * c.a}, shadow);
+  ShapeStyle side = *st;
+  side.gradient = 0;
+  ui.rect({face->x, face->y - edge, face->w, face->h}, {c.r * 0.62f, c.g * 0.62f, c.b * 0.62f, c.a},
+          side);
+  face->y -= sink;
+}
+
 void UiPainter::drawFocusRing(UiRenderer& ui, float w, float h) {
   Rect r;
   if (!focused_ || !engine::screenRectOf(focused_->gameObject(), w, h, &r)) return;
-  // A dark edge under a bright one, so the ring reads on light and dark buttons alike.
+  // A dark edge under a bright one, so the ring reads on light and dark buttons alike; it
+  // follows the button's own shape (its rounded corners, or a circle round a round button).
   float t = std::max(3.0f, std::round(h * 0.005f));
-  auto frame = [&](Rect o, float thick, Color c) {
-    ui.rect({o.x, o.y, o.w, thick}, c);
-    ui.rect({o.x, o.y + o.h - thick, o.w, thick}, c);
-    ui.rect({o.x, o.y, thick, o.h}, c);
-    ui.rect({o.x + o.w - thick, o.y, thick, o.h}, c);
+  ShapeStyle shape;
+  if (const auto* img = focused_->gameObject().getComponent<engine::Image>())
+    shape = spriteShape(img->sprite, r.w, r.h);
+  ShapeStyle ring = shape;
+  ring.texture = 0;
+  ring.fill = Fill::None;
+  if (ring.shape == Shape::Ellipse || ring.shape == Shape::Ring) {
+    ring.shape = Shape::Ring;
+  } else {
+    ring.shape = Shape::Rounded;  // square buttons get softly rounded corners
+    if (ring.radius <= 0) ring.radius = 2 * t;
+  }
+  auto frame = [&](float out, float thick, Color c) {
+    ShapeStyle s = ring;
+    s.thickness = thick;
+    if (s.shape == Shape::Rounded) s.radius = ring.radius + out;
+    ui.rect({r.x - out, r.y - out, r.w + 2 * out, r.h + 2 * out}, c, s);
   };
-  Rect outer{r.x - 3 * t, r.y - 3 * t, r.w + 6 * t, r.h + 6 * t};
-  frame(outer, 3 * t, {0.05f, 0.05f, 0.08f, 0.75f});
-  Rect inner{r.x - 2 * t, r.y - 2 * t, r.w + 4 * t, r.h + 4 * t};
-  frame(inner, t * 1.5f, {1.0f, 0.86f, 0.1f, 1});
+  frame(3 * t, 3 * t, {0.05f, 0.05f, 0.08f, 0.75f});
+  frame(2 * t, t * 1.5f, {1.0f, 0.86f, 0.1f, 1});
 }
 
 }  // namespace desktop

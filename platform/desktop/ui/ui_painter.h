@@ -56,6 +56,8 @@ class UiPainter {
   void drawFocusRing(UiRenderer& ui, float w, float h);
   GLuint spriteTexture(const std::string& name);
 
+  void dress(UiRenderer& ui, engine::Rect* face, engine::Color c, ShapeStyle* st, bool isButton,
+             bool pressed, bool interactable, float scale);
   const engine::Button* held_ = nullptr;
   const engine::Button* focused_ = nullptr;
   std::map<std::string, GLuint> sprites_;

@@ -27,7 +27,7 @@ layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aSize;
 layout(location = 4) in vec4 aShape;  // shape, radius, thickness, direction
-layout(location = 5) in vec2 aFill;   // fill, fill amount
+layout(location = 5) in vec4 aFill;   // fill, fill amount, gradient, softness
 layout(location = 6) in vec2 aTexUV;  // where the texture is sampled
 layout(location = 7) in vec4 aClip;   // x0 y0 x1 y1 in pixels
 uniform vec2 uScreen;
@@ -36,7 +36,7 @@ out vec2 vTexUV;
 flat out vec4 vColor;
 flat out vec2 vSize;
 flat out vec4 vShape;
-flat out vec2 vFill;
+flat out vec4 vFill;
 flat out vec4 vClip;
 void main() {
   vUV = aUV;
@@ -56,7 +56,7 @@ in vec2 vTexUV;
 flat in vec4 vColor;
 flat in vec2 vSize;
 flat in vec4 vShape;
-flat in vec2 vFill;
+flat in vec4 vFill;
 flat in vec4 vClip;
 uniform sampler2D uTex;
 out vec4 frag;
@@ -88,7 +88,9 @@ void main() {
     float r = min(uRadius, min(halfSize.x, halfSize.y));
     vec2 q = abs(p) - (halfSize - r);
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    cover = clamp(0.5 - d, 0.0, 1.0);
+    if (uThickness > 0.0) d = abs(d + uThickness * 0.5) - uThickness * 0.5;  // an outline
+    float soft = vFill.w;
+    cover = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d, 0.0, 1.0);
   } else if (uShape == 2 || uShape == 3) {
     float m = min(halfSize.x, halfSize.y);
     float d = (length(p / halfSize) - 1.0) * m;
@@ -104,6 +106,8 @@ void main() {
     cover = (t.y > -1.0 && edge < 0.0) ? clamp(-edge * min(halfSize.x, halfSize.y), 0.0, 1.0) : 0.0;
   }
   vec4 c = uColor * texture(uTex, vTexUV);
+  // Shapes measure y up: vUV.y is 1 at the top.
+  if (vFill.z != 0.0) c.rgb = clamp(c.rgb * (1.0 + vFill.z * (vUV.y - 0.5) * 2.0), 0.0, 1.0);
   frag = vec4(c.rgb, c.a * cover);
 }
 )";
@@ -167,8 +171,8 @@ bool UiRenderer::init(const std::string& fontFile, std::string* error) {
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  // pos 2, uv 2, colour 4, size 2, shape 4, fill 2, texture uv 2, clip 4
-  const int sizes[8] = {2, 2, 4, 2, 4, 2, 2, 4};
+  // pos 2, uv 2, colour 4, size 2, shape 4, fill 4, texture uv 2, clip 4
+  const int sizes[8] = {2, 2, 4, 2, 4, 4, 2, 4};
   std::size_t offset = 0;
   for (GLuint a = 0; a < 8; ++a) {
     glEnableVertexAttribArray(a);
@@ -268,7 +272,9 @@ void UiRenderer::draw(const float* verts, const Color& c, const ShapeStyle& s, f
                                         s.thickness,
                                         static_cast<float>(s.direction),
                                         static_cast<float>(s.fill),
-                                        s.fillAmount};
+                                        s.fillAmount,
+                                        s.gradient,
+                                        s.softness};
   // The quad's corners 0 1 2 3 as two triangles (0 1 2) and (0 2 3), as a fan would draw them.
   static constexpr int kCorners[6] = {0, 1, 2, 0, 2, 3};
   for (int k : kCorners) {
@@ -283,7 +289,7 @@ void UiRenderer::draw(const float* verts, const Color& c, const ShapeStyle& s, f
     }
     const float all[kVertexFloats] = {v[0],   v[1],   v[2],   v[3],   per[0], per[1],
                                       per[2], per[3], per[4], per[5], per[6], per[7],
-                                      per[8], per[9], per[10], per[11], tu,   tv,
+                                      per[8], per[9], per[10], per[11], per[12], per[13], tu, tv,
                                       clip_[0], clip_[1], clip_[2], clip_[3]};
     verts_.insert(verts_.end(), all, all + kVertexFloats);
   }
@@ -476,20 +482,27 @@ void UiRenderer::drawLayout(const CachedLayout& entry, const Rect& box) {
     Rect r{std::round(box.x + p.x), std::round(top - p.top - static_cast<float>(img->h)),
            static_cast<float>(img->w), static_cast<float>(img->h)};
     if (r.w <= 0 || r.h <= 0 || p.color.a <= 0) continue;
-    const float v[16] = {r.x,       r.y,       0, 1, r.x + r.w, r.y,       1, 1,
-                         r.x + r.w, r.y + r.h, 1, 0, r.x,       r.y + r.h, 0, 0};
-    ShapeStyle s;
-    if (img->texture) {
-      s.texture = img->texture;
-      draw(v, p.color, s, r.w, r.h);
-      continue;
+    // The shadow (when one is set) first, from the same piece, then the text over it.
+    const int passes = shadow_.a > 0 ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      const bool under = passes == 2 && pass == 0;
+      const float dx = under ? shadowOffset_.x : 0, dy = under ? shadowOffset_.y : 0;
+      const Color col = under ? Color{shadow_.r, shadow_.g, shadow_.b, shadow_.a * p.color.a} : p.color;
+      const float v[16] = {r.x + dx,       r.y + dy,       0, 1, r.x + r.w + dx, r.y + dy,       1, 1,
+                           r.x + r.w + dx, r.y + r.h + dy, 1, 0, r.x + dx,       r.y + r.h + dy, 0, 0};
+      ShapeStyle s;
+      if (img->texture) {
+        s.texture = img->texture;
+        draw(v, col, s, r.w, r.h);
+        continue;
+      }
+      // Images are stored top row first: the top of the quad samples the piece's first row.
+      const float uv[4] = {static_cast<float>(img->x) * inv,
+                           static_cast<float>(img->y + img->h) * inv,
+                           static_cast<float>(img->x + img->w) * inv,
+                           static_cast<float>(img->y) * inv};
+      draw(v, col, s, r.w, r.h, uv);
     }
-    // Images are stored top row first: the top of the quad samples the piece's first row.
-    const float uv[4] = {static_cast<float>(img->x) * inv,
-                         static_cast<float>(img->y + img->h) * inv,
-                         static_cast<float>(img->x + img->w) * inv,
-                         static_cast<float>(img->y) * inv};
-    draw(v, p.color, s, r.w, r.h, uv);
   }
 }
 

@@ -29,11 +29,15 @@ enum class Fill : int { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
 struct ShapeStyle {
   Shape shape = Shape::Rect;
   float radius = 0;     // corners of Rounded, in pixels
-  float thickness = 0;  // Ring, in pixels
+  float thickness = 0;  // Ring, in pixels; on Rounded, an outline of this width
   int direction = 0;    // Triangle points 0 up, 1 right, 2 down, 3 left
   Fill fill = Fill::None;
   float fillAmount = 1;
   GLuint texture = 0;  // multiplied in when set
+  // Lighter at the top and darker at the bottom by this share of the colour (0: flat).
+  float gradient = 0;
+  // An edge blurred over this many pixels each way (a soft shadow); 0: a crisp edge.
+  float softness = 0;
 };
 
 class UiRenderer {
@@ -68,6 +72,12 @@ class UiRenderer {
   // the tags are only parsed when the layout is not cached.
   void text(const std::string& s, engine::Color color, bool rich, const engine::Rect& box,
             int pixelSize, int alignment);
+  // Texts drawn until it is cleared get a shadow: each glyph piece once more, under it, moved
+  // by (dx, dy) pixels (y up) in `c` (its alpha times the text's). Alpha 0: none.
+  void setTextShadow(engine::Color c, float dx, float dy) {
+    shadow_ = c;
+    shadowOffset_ = {dx, dy};
+  }
   // Width in pixels of a string at a size.
   float measure(const std::string& s, int pixelSize);
   float lineHeight(int pixelSize);
@@ -124,7 +134,9 @@ class UiRenderer {
             const float* tex = nullptr);
   // Draws the batched quads (one streamed buffer, one draw call).
   void flush();
-  static constexpr std::size_t kVertexFloats = 22;
+  static constexpr std::size_t kVertexFloats = 24;
+  engine::Color shadow_{0, 0, 0, 0};
+  engine::Vec2 shadowOffset_{0, 0};
   static constexpr int kAtlasSize = 1024;
 
   ShaderProgram shader_;

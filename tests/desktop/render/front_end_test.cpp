@@ -449,6 +449,53 @@ TEST_F(FrontEndTest, TextsAreLaidOutOnceAndDrawTheSameFromTheAtlas) {
   EXPECT_EQ(again.rgba, first.rgba) << "the same text draws the same after the atlas refilled";
 }
 
+// Depth: a rounded panel casts a soft shadow below it (not above) and is lighter at the top; a
+// button stands on a darker edge and sinks onto it while pressed; the focus ring follows the
+// button's rounded corners instead of squaring them off.
+TEST_F(FrontEndTest, PanelsCastShadowsButtonsStandOnAnEdgeAndTheFocusRingIsRounded) {
+  engine::Camera* cam = addCamera({0, 0, 0}, {0, 0, 0});
+  cam->backgroundColor = {0.5f, 0.5f, 0.5f, 1};
+  // Canvas units are 4 per pixel of the 320 x 180 window.
+  engine::GameObject* panel = image("Panel", canvas_, {80, 360}, {480, 240}, {0.9f, 0.9f, 0.9f, 1});
+  panel->getComponent<engine::Image>()->sprite = "panel";
+  engine::Button* b = button("Button", {720, 120}, {400, 120});
+  b->gameObject().getComponent<engine::Image>()->sprite = "button";
+  b->gameObject().getComponent<engine::Image>()->color = {0.2f, 0.6f, 1.0f, 1};
+  start();
+  front_->scene().settings().sky = false;  // an even background to measure the shadow against
+  desktop::Image8 img = front_->capture();
+  keep(img, "depth");
+  const std::array<int, 3> grey = rgb(img, 3, 3);  // the background, far from everything
+  ASSERT_TRUE(near(rgb(img, 316, 3), grey, 2)) << "an even background";
+  // The panel spans x 20..140, rows (from the top) 30..90.
+  EXPECT_TRUE(near(rgb(img, 80, 27), grey, 3)) << "no shadow above the panel";
+  EXPECT_LT(rgb(img, 80, 92)[1], grey[1] - 10) << "a shadow just below it";
+  EXPECT_GT(rgb(img, 80, 33)[0], rgb(img, 80, 87)[0] + 8) << "lighter at the top than the bottom";
+  // The button spans x 180..280, rows 120..150; its darker edge shows just below the face.
+  auto face = rgb(img, 230, 135), side = rgb(img, 230, 151);
+  EXPECT_GT(face[2], side[2] + 40) << "a darker edge under the face";
+  EXPECT_GT(side[2], grey[2] + 20) << "of the button's own colour, not the background";
+  EXPECT_TRUE(near(rgb(img, 230, 121), rgb(img, 230, 126), 25)) << "the face's top row";
+  b->pressedUntil = 1e9;
+  desktop::Image8 pressed = front_->capture();
+  EXPECT_TRUE(near(rgb(pressed, 230, 121), grey, 12)) << "pressed, the face sinks off its top row";
+  b->pressedUntil = 0;
+
+  // Focus by key; the ring round the button.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+  front_->handleEvent(e);
+  ASSERT_EQ(front_->focusedButton(), b);
+  desktop::Image8 ring = front_->capture();
+  keep(ring, "focus-ring");
+  auto yellowish = [](std::array<int, 3> c) { return c[0] > 180 && c[1] > 150 && c[2] < 90; };
+  bool edge = false;
+  for (int y = 112; y < 120; ++y) edge = edge || yellowish(rgb(ring, 230, y));
+  EXPECT_TRUE(edge) << "the ring runs along the top edge";
+  EXPECT_TRUE(near(rgb(ring, 172, 112), grey, 6)) << "but rounds the corner instead of filling it";
+}
+
 // A clip keeps drawing inside its rectangle until it is cleared, within one batch.
 TEST_F(FrontEndTest, ClipLimitsDrawingToItsRectangle) {
   start();
