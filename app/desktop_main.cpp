@@ -148,7 +148,7 @@ int runDesktop(const Options& opts) {
       }
     }
   }
-  closeServices();
+  closeServices(/*waitForRequests=*/false);
   return code;
 }
 

@@ -277,7 +277,7 @@ int runHeadless(const Options& opts) {
     if (replaying) std::cout << "end " << engine::stateHashText(engine) << "\n";
     std::cout.flush();
   }
-  closeServices();
+  closeServices(/*waitForRequests=*/true);
   if (replayStore) engine::PreferenceStore::use(nullptr);
   if (!replayDir.empty()) {
     std::error_code ec;

@@ -57,9 +57,19 @@ void openServices(const std::string& dataDir, const ServiceUrls& commandLine,
   if (seed) adsim::Simulation::get().seed(*seed);
 }
 
-void closeServices() {
-  remote_config::Client::DefaultInstance().pump(true);
-  analytics::Analytics::get().close();
+void closeServices(bool waitForRequests) {
+  auto& rc = remote_config::Client::DefaultInstance();
+  auto& an = analytics::Analytics::get();
+  if (waitForRequests) {
+    // At most one deadline each; a headless session's output does not depend on the timing.
+    rc.pump(true);
+  } else {
+    // The window quits now whatever a server does: a fetch in flight is dropped (the next
+    // launch fetches again), an upload in flight stays queued and goes out next launch.
+    rc.abandon();
+    an.abandonUpload(0);
+  }
+  an.close();
 }
 
 }  // namespace app

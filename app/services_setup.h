@@ -25,7 +25,8 @@ ServiceUrls serviceUrls(const std::string& dataDir, const ServiceUrls& commandLi
 
 void openServices(const std::string& dataDir, const ServiceUrls& commandLine,
                   std::optional<std::uint64_t> seed);
-// Waits for requests in flight and closes the analytics queue.
-void closeServices();
+// Closes the analytics queue. Requests in flight are awaited (headless runs; each ends by its
+// deadline) or abandoned at once (the window, which quits within a second).
+void closeServices(bool waitForRequests);
 
 }  // namespace app

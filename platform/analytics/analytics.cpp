@@ -1,13 +1,12 @@
 #include "platform/analytics/analytics.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
 
 #include "platform/base/log.h"
+#include "platform/http/exchange.h"
 
 namespace analytics {
 
@@ -16,7 +15,9 @@ struct Analytics::Upload {
   std::vector<std::string> ids;
   std::string url;
   std::string body;
-  double connectTimeout = 3, readTimeout = 5;
+  http::Limits limits;
+  // Ends the POST at once (quitting).
+  http::Abandon stop;
   // Written by the worker, read after join.
   bool ok = false;
   std::string error;
@@ -29,33 +30,19 @@ double wallClock() {
       .count();
 }
 
-std::chrono::microseconds micros(double s) {
-  if (!(s > 0) || !std::isfinite(s)) s = 3;
-  return std::chrono::microseconds(static_cast<long long>(std::min(s, 60.0) * 1e6));
-}
-
 void post(Analytics::Upload* u) {
-  std::size_t sep = u->url.find("://");
-  std::string scheme = sep == std::string::npos ? "" : u->url.substr(0, sep);
-  if (scheme != "http" && scheme != "https") {
-    u->error = "the collector URL must be http:// or https://";
+  http::Request req;
+  req.method = "POST";
+  req.url = u->url;
+  req.headers = {{"Content-Type", "application/json"}};
+  req.body = u->body;
+  http::Result res = http::exchange(req, u->limits, &u->stop);
+  if (!res.ok) {
+    u->error = res.error;
     return;
   }
-  std::size_t pathStart = u->url.find('/', sep + 3);
-  std::string host = u->url.substr(0, pathStart);
-  std::string path = pathStart == std::string::npos ? "/" : u->url.substr(pathStart);
-  httplib::Client cli(host);
-  cli.set_connection_timeout(micros(u->connectTimeout));
-  cli.set_read_timeout(micros(u->readTimeout));
-  cli.set_write_timeout(micros(u->readTimeout));
-  cli.set_follow_location(false);
-  auto res = cli.Post(path, u->body, "application/json");
-  if (!res) {
-    u->error = "no reply from the collector (" + httplib::to_string(res.error()) + ")";
-    return;
-  }
-  if (res->status < 200 || res->status > 299) {
-    u->error = "the collector answered HTTP " + std::to_string(res->status);
+  if (res.reply.status < 200 || res.reply.status > 299) {
+    u->error = "the collector answered HTTP " + std::to_string(res.reply.status);
     return;
   }
   u->ok = true;
@@ -210,8 +197,13 @@ void Analytics::pump(double now, bool wait) {
   }
   u->body = batchBody(rows);
   u->url = settings_.url;
-  u->connectTimeout = settings_.connectTimeoutSeconds;
-  u->readTimeout = settings_.readTimeoutSeconds;
+  u->limits.deadlineSeconds = settings_.deadlineSeconds;
+  u->limits.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
+  u->limits.idleTimeoutSeconds = settings_.readTimeoutSeconds;
+  u->limits.maxHeaderCount = settings_.maxHeaderCount;
+  u->limits.maxHeaderBytes = settings_.maxHeaderBytes;
+  // The collector's reply is only looked at for its status.
+  u->limits.maxBodyBytes = 64 * 1024;
   ++stats_.attempts;
   upload_ = u;
   worker_ = std::thread([u]() mutable {
@@ -219,6 +211,12 @@ void Analytics::pump(double now, bool wait) {
     u.reset();  // tells the main thread it is done
   });
   if (wait) finishUpload(now);
+}
+
+void Analytics::abandonUpload(double now) {
+  if (!upload_) return;
+  upload_->stop.abandon();
+  finishUpload(now);
 }
 
 void Analytics::abandonUploadForTest() {

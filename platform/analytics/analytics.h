@@ -10,7 +10,7 @@
 //
 // Main thread only. The POST runs on a worker thread; pump() (every frame) starts uploads and
 // handles their replies. Headless runs pump with wait = true: an upload in flight is awaited
-// (at most its timeouts), so scripted sessions print the same bytes on every run.
+// (at most its deadline, 10 s), so scripted sessions print the same bytes on every run.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,13 @@ namespace analytics {
 
 struct UploadSettings {
   std::string url;  // http(s); empty: no delivery
+  // The whole POST, connecting to the last byte of the reply.
+  double deadlineSeconds = 10;
   double connectTimeoutSeconds = 3;
+  // The longest silence from the collector.
   double readTimeoutSeconds = 5;
+  std::size_t maxHeaderCount = 100;
+  std::size_t maxHeaderBytes = 64 * 1024;
   std::size_t batchSize = 100;
   double firstRetrySeconds = 2;
   double maxRetrySeconds = 300;
@@ -64,6 +69,9 @@ class Analytics {
   // --- Delivery -----------------------------------------------------------------------------
   void pump(double now, bool wait);
   bool uploading() const { return worker_.joinable(); }
+  // Ends an upload in flight at once (the game is quitting) and joins its worker. It counts as
+  // a failed delivery: its events stay queued and go out again, under the same ids.
+  void abandonUpload(double now);
   // A crash between the send and the delete, for tests: the reply of the upload in flight is
   // never handled, so its events stay queued.
   void abandonUploadForTest();

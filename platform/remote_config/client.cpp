@@ -1,13 +1,12 @@
 #include "platform/remote_config/client.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <utility>
 
 #include "platform/base/log.h"
+#include "platform/http/exchange.h"
 
 namespace remote_config {
 
@@ -63,15 +62,11 @@ struct Client::Shared {
   bool ok = false;
   std::map<std::string, std::string> values;
   std::string error;
+  // Ends the request in flight at once (quitting); a fresh one for every request.
+  std::shared_ptr<http::Abandon> stop;
 };
 
 namespace {
-
-std::chrono::microseconds toMicros(double seconds) {
-  if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 3;
-  if (seconds > 60) seconds = 60;
-  return std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
-}
 
 // The request, on the worker thread.
 void request(Settings s, std::shared_ptr<Client::Shared> out_) {
@@ -89,36 +84,26 @@ void request(Settings s, std::shared_ptr<Client::Shared> out_) {
     finish(false, {}, "the configured URL " + s.url + " is refused: " + err);
     return;
   }
-  httplib::Client cli(parts.scheme + "://" + parts.hostPort);
-  cli.set_connection_timeout(toMicros(s.connectTimeoutSeconds));
-  cli.set_read_timeout(toMicros(s.readTimeoutSeconds));
-  cli.set_write_timeout(toMicros(s.readTimeoutSeconds));
-  cli.set_follow_location(false);
-  std::string body;
-  bool overLimit = false;
-  httplib::Headers headers = {{"Cache-Control", "no-cache"}, {"Accept", "application/json"}};
-  auto res = cli.Get(parts.path, headers, [&](const char* data, std::size_t len) {
-    if (body.size() + len > s.maxReplyBytes) {
-      overLimit = true;
-      return false;
-    }
-    body.append(data, len);
-    return true;
-  });
-  if (overLimit) {
-    finish(false, {}, "the reply is over the limit of " + std::to_string(s.maxReplyBytes) +
-                          " bytes");
+  http::Limits limits;
+  limits.deadlineSeconds = s.deadlineSeconds;
+  limits.connectTimeoutSeconds = s.connectTimeoutSeconds;
+  limits.idleTimeoutSeconds = s.readTimeoutSeconds;
+  limits.maxHeaderCount = s.maxHeaderCount;
+  limits.maxHeaderBytes = s.maxHeaderBytes;
+  limits.maxBodyBytes = s.maxReplyBytes;
+  http::Request req;
+  req.url = s.url;
+  req.headers = {{"Cache-Control", "no-cache"}, {"Accept", "application/json"}};
+  http::Result res = http::exchange(req, limits, out_->stop.get());
+  if (!res.ok) {
+    finish(false, {}, res.error);
     return;
   }
-  if (!res) {
-    finish(false, {}, "no reply from " + s.url + " (" + httplib::to_string(res.error()) + ")");
+  if (res.reply.status != 200) {
+    finish(false, {}, "the server answered HTTP " + std::to_string(res.reply.status));
     return;
   }
-  if (res->status != 200) {
-    finish(false, {}, "the server answered HTTP " + std::to_string(res->status));
-    return;
-  }
-  ParsedValues parsed = parseValues(body, s.maxReplyBytes);
+  ParsedValues parsed = parseValues(res.reply.body, s.maxReplyBytes);
   if (!parsed.ok) {
     finish(false, {}, parsed.error);
     return;
@@ -161,6 +146,7 @@ void Client::FetchAsync(std::function<void(const FetchTask&)> done) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->done = false;
+    shared_->stop = std::make_shared<http::Abandon>();
   }
   worker_ = std::thread(request, settings_, shared_);
 }
@@ -210,6 +196,31 @@ std::string Client::GetValue(const std::string& key) const {
   return it == active_.end() ? std::string() : it->second;
 }
 
+void Client::abandon() {
+  std::shared_ptr<http::Abandon> stop;
+  {
+    std::lock_guard lock(shared_->mutex);
+    stop = shared_->stop;
+  }
+  if (!worker_.joinable()) return;
+  if (stop) stop->abandon();
+  collectEnded();
+}
+
+void Client::collectEnded() {
+  worker_.join();
+  bool ok;
+  std::map<std::string, std::string> values;
+  std::string error;
+  {
+    std::lock_guard lock(shared_->mutex);
+    ok = shared_->ok;
+    values = std::move(shared_->values);
+    error = std::move(shared_->error);
+  }
+  finishRequest(ok, std::move(values), std::move(error));
+}
+
 void Client::pump(bool wait) {
   bool ended = false;
   {
@@ -217,19 +228,7 @@ void Client::pump(bool wait) {
     if (wait) shared_->cv.wait(lock, [&] { return shared_->done; });
     ended = shared_->done && worker_.joinable();
   }
-  if (ended) {
-    worker_.join();
-    bool ok;
-    std::map<std::string, std::string> values;
-    std::string error;
-    {
-      std::lock_guard lock(shared_->mutex);
-      ok = shared_->ok;
-      values = std::move(shared_->values);
-      error = std::move(shared_->error);
-    }
-    finishRequest(ok, std::move(values), std::move(error));
-  }
+  if (ended) collectEnded();
   // Continuations may post more (a fetch's continuation activates): run until none are left.
   for (int round = 0; round < 8 && !posted_.empty(); ++round) {
     auto due = std::move(posted_);

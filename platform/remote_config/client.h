@@ -8,7 +8,9 @@
 //
 // A fetch never serves a cached reply. A fetch fails — and the values stay as they were — when
 // no URL is configured, the server cannot be reached in time, answers other than 200, or sends
-// a reply that parseValues() refuses (over 64 KB, not a JSON object of strings).
+// a reply that parseValues() refuses (over 64 KB, not a JSON object of strings). A request
+// ends by its deadline (10 s) whatever the server does, holds at most 100 header lines and
+// 64 KB of headers, and abandon() ends it at once.
 #pragma once
 
 #include <functional>
@@ -45,9 +47,14 @@ struct FetchTask {
 struct Settings {
   // http:// or https:// URL of a JSON object of string values; empty: no remote configuration.
   std::string url;
+  // The whole request, connecting to the last byte of the reply.
+  double deadlineSeconds = 10;
   double connectTimeoutSeconds = 3;
+  // The longest silence from the server.
   double readTimeoutSeconds = 3;
   std::size_t maxReplyBytes = kMaxReplyBytes;
+  std::size_t maxHeaderCount = 100;
+  std::size_t maxHeaderBytes = 64 * 1024;
 };
 
 // scheme://host[:port][/path]: splits a URL; false (with `error`) for anything that is not
@@ -88,6 +95,10 @@ class Client {
   // a request in flight to end (at most its timeouts).
   void pump(bool wait);
 
+  // Ends a request in flight at once (the game is quitting) and joins its worker; the fetch
+  // ends as failed. Its continuations run at the next pump(), if there is one (at quit, none).
+  void abandon();
+
   // Back to the start state (waits for a request in flight): tests.
   void reset();
 
@@ -95,6 +106,8 @@ class Client {
   struct Shared;
 
  private:
+  // Joins the worker whose request has ended and hands its outcome on.
+  void collectEnded();
   void finishRequest(bool ok, std::map<std::string, std::string> values, std::string error);
 
   Settings settings_;

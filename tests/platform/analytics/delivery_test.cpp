@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/log.h"
+#include "tests/support/hostile_server.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -167,6 +168,94 @@ TEST_F(AnalyticsDelivery, IdsAreNeverReusedAfterTheQueueEmpties) {
   design(3, 3);
   pumpFor(0.1);
   EXPECT_EQ(c.unique.size(), 6u);
+}
+
+// A collector that drips its 200 or never ends its headers: the POST ends by its deadline or
+// the header limits with a message naming the collector, counts as a failed delivery, and the
+// events stay queued for the next attempt.
+struct HostileCollectorCase {
+  const char* name;
+  void (*script)(const testing_support::HostileServer& self,
+                 const testing_support::HostileServer::Send& send);
+  const char* errorHas;
+};
+void PrintTo(const HostileCollectorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AnalyticsHostileCollector : public AnalyticsDelivery,
+                                  public ::testing::WithParamInterface<HostileCollectorCase> {};
+
+TEST_P(AnalyticsHostileCollector, FailsTheDeliveryAndKeepsTheEvents) {
+  using testing_support::HostileServer;
+  HostileServer server([&](const HostileServer::Send& send) { GetParam().script(server, send); });
+  ASSERT_TRUE(a_.open(dir_.string()));
+  analytics::UploadSettings s;
+  s.url = server.url("/collect");
+  s.deadlineSeconds = 0.8;
+  s.readTimeoutSeconds = 0.5;
+  a_.configure(s);
+  design(4);
+  a_.pump(1, true);
+  EXPECT_EQ(a_.stats().failures, 1);
+  EXPECT_NE(a_.stats().lastError.find(GetParam().errorHas), std::string::npos)
+      << a_.stats().lastError;
+  EXPECT_NE(a_.stats().lastError.find(server.server()), std::string::npos) << a_.stats().lastError;
+  EXPECT_EQ(a_.store()->count(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, AnalyticsHostileCollector,
+    ::testing::Values(
+        HostileCollectorCase{"DripsItsOk",
+                             [](const testing_support::HostileServer& self,
+                                const testing_support::HostileServer::Send& send) {
+                               std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+                               for (char ch : reply)
+                                 if (!self.pause(60) || !send(std::string_view(&ch, 1))) return;
+                             },
+                             "within the deadline of 0.8 s"},
+        HostileCollectorCase{"EndlessHeaderLines",
+                             [](const testing_support::HostileServer&,
+                                const testing_support::HostileServer::Send& send) {
+                               if (!send("HTTP/1.1 200 OK\r\n")) return;
+                               for (int i = 0; i < 1000000; ++i)
+                                 if (!send("X-" + std::to_string(i) + ": v\r\n")) return;
+                             },
+                             "more than 100 header lines"},
+        HostileCollectorCase{"EndlessBody",
+                             [](const testing_support::HostileServer&,
+                                const testing_support::HostileServer::Send& send) {
+                               if (!send("HTTP/1.1 200 OK\r\n\r\n")) return;
+                               const std::string piece(4096, 'z');
+                               for (int i = 0; i < 250000; ++i)
+                                 if (!send(piece)) return;
+                             },
+                             "body is over the limit"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Quitting: abandonUpload() ends a POST whose collector never answers (its deadline is far)
+// and joins the worker; the batch stays queued and goes out next time under the same ids.
+TEST_F(AnalyticsDelivery, AbandonedUploadEndsAtOnceAndKeepsItsEvents) {
+  using testing_support::HostileServer;
+  HostileServer server([&](const HostileServer::Send&) { server.pause(30000); });
+  ASSERT_TRUE(a_.open(dir_.string()));
+  analytics::UploadSettings s;
+  s.url = server.url("/collect");
+  s.deadlineSeconds = 60;
+  s.readTimeoutSeconds = 60;
+  a_.configure(s);
+  design(3);
+  a_.pump(1, false);
+  ASSERT_TRUE(a_.uploading());
+  for (int i = 0; i < 5000 && server.requests() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.requests(), 1);
+  a_.abandonUpload(1);
+  EXPECT_FALSE(a_.uploading());
+  EXPECT_NE(a_.stats().lastError.find("abandoned"), std::string::npos) << a_.stats().lastError;
+  EXPECT_EQ(a_.store()->count(), 3);
+  EXPECT_EQ(a_.stats().delivered, 0);
 }
 
 struct CapCase {

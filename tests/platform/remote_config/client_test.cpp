@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/base/log.h"
+#include "tests/support/hostile_server.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -174,5 +175,97 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"Blank", "http://host/a b", false, ""},
                       UrlCase{"UserInfo", "http://user@host/", false, ""}),
     [](const auto& i) { return i.param.name; });
+
+}  // namespace
+
+namespace {
+
+using testing_support::HostileServer;
+
+// A server that drips its reply or never ends its headers: the fetch ends as failed by the
+// deadline or the header limits, naming the server, and the values stay as they were.
+struct HostileFetchCase {
+  const char* name;
+  void (*script)(const HostileServer& self, const HostileServer::Send& send);
+  const char* errorHas;
+};
+void PrintTo(const HostileFetchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RemoteConfigHostileServer : public ::testing::TestWithParam<HostileFetchCase> {
+ protected:
+  void SetUp() override { engine::log::setStderrEnabled(false); }
+  void TearDown() override { engine::log::setStderrEnabled(true); }
+};
+
+TEST_P(RemoteConfigHostileServer, FailsTheFetchWithinItsLimits) {
+  HostileServer server([&](const HostileServer::Send& send) { GetParam().script(server, send); });
+  Client c;
+  remote_config::Settings s;
+  s.url = server.url("/config");
+  s.deadlineSeconds = 0.8;
+  s.readTimeoutSeconds = 0.5;
+  c.configure(s);
+  c.FetchAsync(nullptr);
+  c.pump(true);
+  EXPECT_EQ(c.Info().lastFetchStatus, FetchStatus::Failure);
+  EXPECT_NE(c.Info().lastError.find(GetParam().errorHas), std::string::npos) << c.Info().lastError;
+  EXPECT_NE(c.Info().lastError.find(server.server()), std::string::npos) << c.Info().lastError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, RemoteConfigHostileServer,
+    ::testing::Values(
+        HostileFetchCase{"DripsAGoodReply",
+                         [](const HostileServer& self, const HostileServer::Send& send) {
+                           std::string reply =
+                               "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+                           for (char ch : reply)
+                             if (!self.pause(60) || !send(std::string_view(&ch, 1))) return;
+                         },
+                         "within the deadline of 0.8 s"},
+        HostileFetchCase{"EndlessHeaderLines",
+                         [](const HostileServer&, const HostileServer::Send& send) {
+                           if (!send("HTTP/1.1 200 OK\r\n")) return;
+                           for (int i = 0; i < 1000000; ++i)
+                             if (!send("X-" + std::to_string(i) + ": v\r\n")) return;
+                         },
+                         "more than 100 header lines"},
+        HostileFetchCase{"OneEndlessHeaderLine",
+                         [](const HostileServer&, const HostileServer::Send& send) {
+                           if (!send("HTTP/1.1 200 OK\r\nX: ")) return;
+                           const std::string piece(4096, 'a');
+                           for (int i = 0; i < 250000; ++i)
+                             if (!send(piece)) return;
+                         },
+                         "over the limit of 65536 bytes"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Quitting: abandon() ends a fetch whose server never answers (its deadline is far) and joins
+// the worker; the fetch ends as failed and says why.
+TEST(RemoteConfigClient, AbandonEndsAFetchInFlight) {
+  engine::log::setStderrEnabled(false);
+  HostileServer server([&](const HostileServer::Send&) { server.pause(30000); });
+  Client c;
+  remote_config::Settings s;
+  s.url = server.url("/config");
+  s.deadlineSeconds = 60;
+  s.readTimeoutSeconds = 60;
+  c.configure(s);
+  bool ran = false;
+  c.FetchAsync([&](const remote_config::FetchTask&) { ran = true; });
+  for (int i = 0; i < 5000 && server.requests() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.requests(), 1);
+  c.abandon();
+  EXPECT_FALSE(c.inFlight());
+  EXPECT_EQ(c.Info().lastFetchStatus, FetchStatus::Failure);
+  EXPECT_NE(c.Info().lastError.find("abandoned"), std::string::npos) << c.Info().lastError;
+  EXPECT_FALSE(ran) << "nothing runs at quit";
+  c.pump(false);
+  EXPECT_TRUE(ran) << "a later pump runs the continuation";
+  engine::log::setStderrEnabled(true);
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/analytics/payload.h"
+#include "tests/support/hostile_server.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -104,6 +105,35 @@ TEST(SessionServices, NoUrlsMeansNoRequestAndAFailedFetch) {
                             "", dir);
   EXPECT_NE(out.find(R"("status":"Failure")"), std::string::npos) << out;
   EXPECT_NE(out.find(R"("collector":false)"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
+
+// A configuration server that drips its reply one byte a second and a collector that never
+// ends its headers: the headless run goes on once the fetch passes its deadline (10 s), the
+// upload is refused at its header limit, and the session ends.
+TEST(SessionServices, HostileServersCannotHoldAHeadlessRun) {
+  using testing_support::HostileServer;
+  HostileServer config([&](const HostileServer::Send& send) {
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+    for (char ch : reply)
+      if (!config.pause(1000) || !send(std::string_view(&ch, 1))) return;
+  });
+  HostileServer collector([](const HostileServer::Send& send) {
+    if (!send("HTTP/1.1 200 OK\r\n")) return;
+    for (int i = 0; i < 1000000; ++i)
+      if (!send("X-" + std::to_string(i) + ": v\r\n")) return;
+  });
+  fs::path dir = fs::temp_directory_path() / ("tt-services-hostile-" + std::to_string(::getpid()));
+  std::string out = runGame("device internet on\nscene 0\nframes 3\nprint remote\nprint analytics\n",
+                            "--remote-config-url " + config.url("/config") + " --analytics-url " +
+                                collector.url("/collect"),
+                            dir);
+  EXPECT_NE(out.find(R"("status":"Failure")"), std::string::npos) << out;
+  EXPECT_NE(out.find("did not answer in full within the deadline of 10 s"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(config.server()), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("failures":1)"), std::string::npos) << out;
+  EXPECT_EQ(collector.requests(), 1);
   fs::remove_all(dir);
 }
 
