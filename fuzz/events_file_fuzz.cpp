@@ -1,6 +1,8 @@
 // The analytics queue: any bytes as events.sqlite. Opening never crashes and never fails in a
-// writable folder (an unusable file is moved aside, never deleted); the queue that comes back
-// takes events, hands them out as a batch, forgets delivered ones, and reopens as it was left.
+// writable folder (an unusable file is moved aside, never deleted; nothing in the bytes may pass
+// for an I/O error, which would leave the file in place and the events in memory); the queue
+// that comes back takes events, hands them out as a batch, forgets delivered ones, and reopens
+// as it was left.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     std::string notice, error;
     auto store = analytics::EventStore::openFile(file, &notice, &error);
-    if (!store) std::abort();
+    if (!store || !store->onDisk()) std::abort();
     if (!notice.empty()) {
       bool kept = false;  // the old bytes sit beside
       for (const auto& e : fs::directory_iterator(dir))
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     const std::int64_t before = store->count();
     if (!store->append(analytics::designBody("fuzz_event", 1.0))) std::abort();
-    if (store->count() != before + 1) std::abort();
+    if (store->count() != before + 1 || store->kept() != 0) std::abort();
     std::vector<std::int64_t> seqs;
     for (const auto& e : events) seqs.push_back(e.seq);
     store->remove(seqs);
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string notice, error;
   auto again = analytics::EventStore::openFile(file, &notice, &error);
-  if (!again || !notice.empty()) std::abort();  // what the queue wrote itself reads back
+  if (!again || !again->onDisk() || !notice.empty()) std::abort();  // what the queue wrote reads back
   if (again->count() != left) std::abort();
   return 0;
 }

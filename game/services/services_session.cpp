@@ -107,6 +107,7 @@ json analyticsState() {
   }
   auto* store = a.store();
   return {{"queued", store->count()},
+          {"kept_in_memory", store->kept()},
           {"delivered", a.stats().delivered},
           {"dropped", store->dropped()},
           {"attempts", a.stats().attempts},

@@ -73,17 +73,17 @@ bool Analytics::open(const std::string& dataDir) {
   std::string notice, error;
   store_ = EventStore::openFile(dataDir + "/" + kEventsFileName, &notice, &error);
   if (!notice.empty()) engine::log::warning("analytics: " + notice);
-  if (!store_) {
-    engine::log::error("analytics: no queue on disk (" + error + "); events are kept in memory");
-    store_ = EventStore::openInMemory();
-  }
   return store_ != nullptr;
 }
 
 void Analytics::close() {
   if (worker_.joinable()) worker_.join();
   upload_.reset();
+  if (store_ && store_->kept() > 0) noteStored(store_->retryKept());
   store_.reset();
+  keptJournal_.clear();
+  nextStoreRetryAt_ = 0;
+  storeRetryDelay_ = 0;
 }
 
 void Analytics::reset() {
@@ -107,9 +107,37 @@ EventStore* Analytics::store() {
 
 void Analytics::record(const std::string& body) {
   std::string id;
-  if (!store()->append(body, &id)) return;
-  journalIndex_[id] = journal_.size();
+  std::uint64_t ticket = 0;
+  if (!store()->append(body, &id, &ticket)) return;
+  if (id.empty()) {
+    keptJournal_[ticket] = journal_.size();
+  } else {
+    journalIndex_[id] = journal_.size();
+  }
   journal_.push_back({id, summary(body), false});
+}
+
+void Analytics::noteStored(const std::vector<EventStore::StoredLater>& stored) {
+  for (const auto& s : stored) {
+    auto it = keptJournal_.find(s.ticket);
+    if (it == keptJournal_.end()) continue;
+    journal_[it->second].id = s.id;
+    journalIndex_[s.id] = it->second;
+    keptJournal_.erase(it);
+  }
+}
+
+void Analytics::retryKept(double now) {
+  if (!store_ || store_->kept() == 0 || now < nextStoreRetryAt_) return;
+  noteStored(store_->retryKept());
+  if (store_->kept() == 0) {
+    storeRetryDelay_ = 0;
+    nextStoreRetryAt_ = 0;
+    return;
+  }
+  // Still refused: try again later, less often while it lasts (1 s, 2 s, ... 30 s).
+  storeRetryDelay_ = storeRetryDelay_ <= 0 ? 1 : std::min(storeRetryDelay_ * 2, 30.0);
+  nextStoreRetryAt_ = now + storeRetryDelay_;
 }
 
 void Analytics::LogEvent(const std::string& name, const std::vector<Param>& params) {
@@ -180,6 +208,10 @@ void Analytics::finishUpload(double now) {
 }
 
 void Analytics::pump(double now, bool wait) {
+  if (store_ && store_->kept() > 0) {
+    if (nextStoreRetryAt_ == 0) nextStoreRetryAt_ = now + 1;  // the first refusal just happened
+    retryKept(now);
+  }
   if (upload_) {
     if (!wait) {
       // Not joined yet: is the worker done? (The worker owns nothing but the Upload.)

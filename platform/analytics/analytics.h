@@ -77,7 +77,7 @@ class Analytics {
   void abandonUploadForTest();
 
   struct JournalEntry {
-    std::string id;
+    std::string id;  // "" while the event waits in memory for the queue file
     std::string summary;  // payload.h summary()
     bool delivered = false;
   };
@@ -102,12 +102,18 @@ class Analytics {
  private:
   void record(const std::string& body);
   void finishUpload(double now);
+  // Events the queue file refused wait in the store; retried from pump().
+  void retryKept(double now);
+  void noteStored(const std::vector<EventStore::StoredLater>& stored);
 
   UploadSettings settings_;
   std::unique_ptr<EventStore> store_;
   bool initialized_ = false;
   std::vector<JournalEntry> journal_;
   std::map<std::string, std::size_t> journalIndex_;
+  std::map<std::uint64_t, std::size_t> keptJournal_;  // store ticket -> journal entry
+  double nextStoreRetryAt_ = 0;
+  double storeRetryDelay_ = 0;
   Stats stats_;
   std::thread worker_;
   std::shared_ptr<Upload> upload_;
