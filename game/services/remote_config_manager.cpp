@@ -19,6 +19,9 @@ void RemoteConfigManager::Awake() {
   instance = this;
   // The holder lives for the whole run, like the ad managers that read it.
   if (!gameObject().parent()) gameObject().setPersistent(true);
+  // One fetch per run: a copy made by a later visit of the splash leaves it to the first holder,
+  // which lives on with the fetched values.
+  if (previous_) return;
   if (!engine::Device::internetReachable()) return;
   CheckRemoteConfigValues();
 }

@@ -22,6 +22,7 @@ VersionCode::VersionCode() {
 }
 
 void VersionCode::Awake() {
+  if (instance && instance != this && !instance->destroyed()) previous_ = instance;
   instance = this;
 }
 
@@ -50,6 +51,8 @@ float VersionCode::codeOf(const std::string& version) {
 void VersionCode::Start() {
   Analytics::get().Initialize();
   _CurrentVersionCode = codeOf(engine::Device::appVersion());
+  // One launch per run: a copy made by a later visit of the splash counts none.
+  if (previous_ && !previous_->destroyed()) return;
   int count = PreferenceStore::GetInt(keys::kPlayCount, keys::defaults::kPlayCount) + 1;
   PreferenceStore::SetInt(keys::kPlayCount, count);
   Splash(count);

@@ -56,4 +56,6 @@ class VersionCode : public engine::Component {
  private:
   std::string v() const { return suffix(_CurrentVersionCode); }
   void once(const char* key, const std::string& event);
+  // The funnel made earlier in this run, when the splash is visited again.
+  VersionCode* previous_ = nullptr;
 };
