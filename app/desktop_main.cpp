@@ -77,6 +77,7 @@ int runDesktop(const Options& opts) {
   }
   SaveSession save;
   if (!save.open(opts.dataDir)) return kCannotStart;
+  chooseShownLanguage(opts.lang, true);
   const std::string& dataDir = save.dataDir();
   std::string err;
 

@@ -24,6 +24,7 @@
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene_file.h"
 #include "platform/engine/session.h"
+#include "platform/engine/i18n.h"
 #include "platform/engine/state_hash.h"
 
 namespace app {
@@ -77,6 +78,8 @@ void printUsage(std::ostream& out) {
          "                   $TUKTUK_REMOTE_CONFIG_URL, settings.json \"remote_config_url\")\n"
          "  --analytics-url URL       the analytics collector (also $TUKTUK_ANALYTICS_URL,\n"
          "                   settings.json \"analytics_url\"); none: events stay queued\n"
+         "  --lang CODE      show the texts in en, es, hi or th (the window else uses the\n"
+         "                   settings' choice, then LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
          "\n"
          "exit codes: 0 fine, 1 an expect did not hold or validation found errors,\n"
          "            2 a bad command line, a bad script line, or a run that could not start\n";
@@ -105,6 +108,13 @@ bool parseArgs(const std::vector<std::string>& args, Options* out, std::string* 
       if (!needValue(args, i, &o.remoteConfigUrl, error)) return false;
     } else if (a == "--analytics-url") {
       if (!needValue(args, i, &o.analyticsUrl, error)) return false;
+    } else if (a == "--lang") {
+      if (!needValue(args, i, &o.lang, error)) return false;
+      if (!engine::i18n::isLanguage(o.lang)) {
+        *error = "--lang takes en, es, hi or th (or qps, the layout check's pseudo-language), got \"" +
+                 o.lang + "\"";
+        return false;
+      }
     } else if (a == "--autopilot") {
       o.autopilot = true;
     } else if (a == "--mode") {
@@ -242,6 +252,7 @@ int runHeadless(const Options& opts) {
   } else if (!save.open(opts.dataDir)) {
     return kCannotStart;
   }
+  chooseShownLanguage(opts.lang, false);
 
   engine::Device::setHeadless(true);
   if (!opts.realDevice) pinScriptedDevice(true);

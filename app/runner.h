@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::uint64_t> seed;
   std::string remoteConfigUrl;  // --remote-config-url
   std::string analyticsUrl;     // --analytics-url
+  std::string lang;             // --lang CODE: the language texts are shown in
   // --autopilot: play levels with the autopilot and print one JSON line per level.
   bool autopilot = false;
   std::string autopilotMode;   // "classic", "time" or empty (both)

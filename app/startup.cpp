@@ -1,10 +1,13 @@
 #include "app/startup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 
 #include "platform/engine/data_dir.h"
 #include "platform/engine/device.h"
+#include "platform/engine/i18n.h"
 #include "platform/base/log.h"
 
 namespace app {
@@ -61,6 +64,21 @@ void SaveSession::close() {
   engine::PreferenceStore::use(nullptr);
   prefs_.reset();
   engine::log::openFile("");
+}
+
+void chooseShownLanguage(const std::string& flag, bool window) {
+  std::string saved;
+  const int choice = engine::PreferenceStore::GetInt(engine::i18n::kLanguagePref, 0);
+  if (choice >= 1 && choice <= static_cast<int>(std::size(engine::i18n::kLanguages)))
+    saved = engine::i18n::kLanguages[choice - 1];
+  const std::string code =
+      window ? engine::i18n::chooseLanguage(flag, saved, [](const char* k) -> const char* {
+        return std::getenv(k);
+      })
+             : engine::i18n::chooseLanguage(flag, "", nullptr);
+  std::string why;
+  if (!engine::i18n::setLanguage(code, &why))
+    std::cerr << "tuktuk: " << why << "; showing English\n";
 }
 
 void pinScriptedDevice(bool includingScreen) {

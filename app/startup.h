@@ -46,6 +46,11 @@ class SaveSession {
   std::unique_ptr<engine::PrefsDatabase> prefs_;
 };
 
+// Sets the language texts are shown in: `flag` (--lang) first; then, in the window only, the
+// player's choice saved in the settings and the system's language. A headless run without
+// --lang is English, so a script prints the same bytes on every machine.
+void chooseShownLanguage(const std::string& flag, bool window);
+
 // The device a scripted run reports unless --real-device is given, so that a script plays the
 // same game on any machine: 8192 MB, offline, a 1920 x 1080 screen at 96 dpi.
 void pinScriptedDevice(bool includingScreen);

@@ -11,6 +11,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/codec.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/i18n.h"
 #include "platform/engine/registry.h"
 
 namespace engine {
@@ -882,6 +883,11 @@ std::vector<SceneError> validateContent(const std::string& dir) {
       for (auto& r : s.roots) roots.push_back(r.get());
       for (ValidationRule rule : rules()) rule(rel, roots, errors);
     }
+  }
+  // The message catalogs: each must parse, and keep the English texts' placeholders.
+  for (const std::string& e : i18n::checkCatalogs(root)) {
+    std::size_t colon = e.find(':');
+    errors.push_back({e.substr(0, colon), "", e.substr(colon + 1)});
   }
   setContentRoot(savedRoot);
   return errors;

@@ -14,6 +14,7 @@
 
 #include "platform/engine/assets.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/i18n.h"
 #include "platform/base/log.h"
 #include "platform/engine/ui.h"
 
@@ -161,7 +162,7 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     const bool light = base.r + base.g + base.b > 1.8f;
     const float off = std::max(1.0f, std::round(static_cast<float>(size) * 0.06f));
     if (light) ui.setTextShadow({0.05f, 0.05f, 0.1f, 0.55f}, off * 0.5f, -off);
-    ui.text(tx->text, base, tx->richText, px, size, tx->alignment);
+    ui.text(engine::i18n::shown(tx->text), base, tx->richText, px, size, tx->alignment);
     if (light) ui.setTextShadow({0, 0, 0, 0}, 0, 0);
   }
   for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false);
