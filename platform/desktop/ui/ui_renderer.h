@@ -1,6 +1,6 @@
 // 2D drawing for the UI, the minimap and the on-screen controls: shapes with anti-aliased
 // edges, images with horizontal, vertical and radial fill, textures, and text in the shipped
-// TrueType font (content/fonts/DejaVuSans.ttf) through SDL_ttf.
+// TrueType font (found by font_files.h: the content copy or the system one) through SDL_ttf.
 //
 // Coordinates are screen pixels with the origin at the bottom-left corner, as in the UI model.
 #pragma once

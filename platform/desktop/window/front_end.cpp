@@ -1,6 +1,7 @@
 #include "platform/desktop/window/front_end.h"
 
 #include "platform/desktop/ui/text_layout.h"
+#include "platform/desktop/ui/font_files.h"
 #include "platform/engine/app_focus.h"
 
 #include <SDL.h>
@@ -120,7 +121,13 @@ FrontEnd::~FrontEnd() {
 
 bool FrontEnd::init(std::string* error) {
   if (!scene_.init(error)) return false;
-  if (!ui_.init(engine::contentRoot() + "/fonts/DejaVuSans.ttf", error)) return false;
+  FontSearch uiFont = findFontFile(*fontFileFor("ui"));
+  if (uiFont.path.empty()) {
+    if (error) *error = uiFont.error();
+    return false;
+  }
+  engine::log::info("UI font: " + uiFont.path);
+  if (!ui_.init(uiFont.path, error)) return false;
   // Sound opens once the first frame is drawn (see advanceVisuals): the window shows sooner.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
     // Pads already plugged in arrive as "added" events too.
