@@ -53,6 +53,8 @@ bool parseSimSettings(std::string_view text, SimSettings* out, std::string* erro
     return false;
   }
   SimSettings s = *out;
+  // A comment is for people reading the file; it sets nothing.
+  doc.erase("comment");
   auto number = [&](const nlohmann::json& j, const std::string& where, double lo, double hi,
                     double* dst) {
     if (!j.is_number()) {
@@ -70,7 +72,6 @@ bool parseSimSettings(std::string_view text, SimSettings* out, std::string* erro
   };
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const std::string& k = it.key();
-    if (k == "comment") continue;
     if (k == "rewardDelaySeconds") {
       if (!number(*it, k, 0, 600, &s.rewardDelaySeconds)) return false;
     } else if (k == "initSeconds") {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix (DESTDIR) and plays the installed game from there:
+# Installs the build into a scratch prefix (DESTDIR), as an install outside Debian does (with
+# the game's own copy of its fonts), and plays the installed game from there:
 # a headless script and --validate from another working folder, the desktop entry and the
 # AppStream metadata through their validators, and a wrong content folder refused cleanly.
 # usage: install_test.sh BUILD_DIR SCRATCH_DIR
@@ -12,13 +13,15 @@ fail() { echo "install test: $*" >&2; exit 1; }
 
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
 root=$stage$prefix
-exe=$root/bin/tuktuk
+exe=$root/games/tuktuk
 [ -x "$exe" ] || fail "no $exe"
-[ ! -e "$root/bin/tuktuk-content-dir" ] || fail "the build tree's content marker was installed"
+[ ! -e "$root/games/tuktuk-content-dir" ] || fail "the build tree's content marker was installed"
 for f in share/tuktuk-town/scenes/gameplay.json share/applications/tuktuk-town.desktop \
          share/icons/hicolor/48x48/apps/tuktuk-town.png share/icons/hicolor/128x128/apps/tuktuk-town.png \
          share/icons/hicolor/256x256/apps/tuktuk-town.png share/icons/hicolor/scalable/apps/tuktuk-town.svg \
-         share/metainfo/com.tuktuktown.game.metainfo.xml share/doc/tuktuk-town/LICENSE.DejaVu.txt; do
+         share/metainfo/com.tuktuktown.game.metainfo.xml share/man/man6/tuktuk.6.gz \
+         share/doc/tuktuk-town/copyright share/doc/tuktuk-town/LICENSE.DejaVu.txt \
+         share/tuktuk-town/fonts/DejaVuSans.ttf; do
   [ -f "$root/$f" ] || fail "not installed: $f"
 done
 [ ! -e "$root/share/tuktuk-town/generator" ] || fail "the content generator was installed"
