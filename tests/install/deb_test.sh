@@ -95,8 +95,13 @@ fi
 # Debian's own checks, when they are installed (scripts/setup installs both).
 if command -v lintian >/dev/null; then
   lintian --display-info "$game" "$data" >"$scratch/lintian.log" 2>&1 || true
-  # Errors, warnings and misspellings fail; other notes are shown to be looked at.
-  if grep -E '^[EW]: |^I: .*spelling-error' "$scratch/lintian.log"; then
+  # Errors, warnings and (in what ships, the optimised build) misspellings fail; other notes
+  # are shown to be looked at. A debug build keeps strings of the libraries compiled into it
+  # that optimisation drops (nlohmann-json's "dimentional"), and the texts of the game's own
+  # that are spelled as the game spells them ("... DOLLARS REWARD RECIEVED") whole.
+  bad='^[EW]: '
+  [ "$release" = 1 ] && bad='^[EW]: |^I: .*spelling-error'
+  if grep -E "$bad" "$scratch/lintian.log"; then
     fail "lintian reports the problems above (full report: $scratch/lintian.log)"
   fi
   grep -E '^[IP]: ' "$scratch/lintian.log" | sed 's/^/deb test: lintian note: /' || true
