@@ -89,10 +89,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${TT_CHANGELOG_GZ}
 
 # Licence texts of the bundled files, wherever in the content they live (installs outside
 # Debian; the copyright file holds them for the packages).
-file(GLOB_RECURSE TT_LICENCE_FILES CONFIGURE_DEPENDS
+# Each keeps the content folder it describes (sounds/LICENSE.md, sprites/LICENSE.md...).
+file(GLOB_RECURSE TT_LICENCE_FILES CONFIGURE_DEPENDS RELATIVE ${TT_CONTENT_DIR}
   ${TT_CONTENT_DIR}/*LICENSE* ${TT_CONTENT_DIR}/*LICENCE* ${TT_CONTENT_DIR}/*COPYING*)
-list(FILTER TT_LICENCE_FILES EXCLUDE REGEX "/generator/")
-install(FILES ${TT_LICENCE_FILES} DESTINATION ${TT_DOC_DEST} COMPONENT bundled)
+list(FILTER TT_LICENCE_FILES EXCLUDE REGEX "^generator/")
+foreach(licence ${TT_LICENCE_FILES})
+  get_filename_component(folder ${licence} DIRECTORY)
+  install(FILES ${TT_CONTENT_DIR}/${licence} DESTINATION ${TT_DOC_DEST}/${folder}
+    COMPONENT bundled)
+endforeach()
 
 # The Debian packages, both from one `cpack` run. Their dependencies come from the libraries
 # the binary links (dpkg-shlibdeps) and the font packages; a player's save lives in their home

@@ -20,7 +20,7 @@ for f in share/tuktuk-town/scenes/gameplay.json share/applications/tuktuk-town.d
          share/icons/hicolor/48x48/apps/tuktuk-town.png share/icons/hicolor/128x128/apps/tuktuk-town.png \
          share/icons/hicolor/256x256/apps/tuktuk-town.png share/icons/hicolor/scalable/apps/tuktuk-town.svg \
          share/metainfo/com.tuktuktown.game.metainfo.xml share/man/man6/tuktuk.6.gz \
-         share/doc/tuktuk-town/copyright share/doc/tuktuk-town/LICENSE.DejaVu.txt \
+         share/doc/tuktuk-town/copyright share/doc/tuktuk-town/fonts/LICENSE.DejaVu.txt share/doc/tuktuk-town/sounds/LICENSE.md \
          share/tuktuk-town/fonts/DejaVuSans.ttf; do
   [ -f "$root/$f" ] || fail "not installed: $f"
 done
