@@ -52,3 +52,14 @@ def dump(path, doc):
     with open(path, "w") as fh:
         json.dump(doc, fh, indent=1)
         fh.write("\n")
+
+def mark_layers(canvas, layers):
+    """Gives the named children of a canvas their input layer ("panel", "popup"): while one is
+    shown, it takes the keys, the pad and the pointer from everything in a lower layer, and
+    nothing drives under it (a full-screen ad is the only layer above a pop-up)."""
+    named = {c["name"]: c for c in canvas["children"]}
+    for name, kind in layers.items():
+        if name not in named:
+            raise SystemExit(f"mark_layers: {canvas['name']} has no child {name}")
+        named[name].setdefault("components", []).append(comp("UiLayer", layer=kind))
+    return canvas

@@ -98,6 +98,7 @@ def splash_scene():
             ui("DotTemplate", CENTRE, (0, 0), (14, 14), shown=False,
                comps=[image("#ffffff", sprite="dot", raycastTarget=False)])]),
         bar, consent, no_internet])
+    mark_layers(can, {"ConsentForm": "popup", "InternetImage": "popup"})
     ads = obj("AdsManager", comps=services_splash({"consentForm": C + "/ConsentForm"}))
     ads["persistent"] = True
     funnel = obj("VersionCode", comps=[comp("VersionCode")])
@@ -129,6 +130,7 @@ def loading_scene():
              "is high.", BOTTOM, (0, 120), (1500, 60), font=30, color="#cfd8dc"),
         panel("LoadingAd_Panel", shown=False, color="#000000e8", children=[
             text("Caption", "AD LOADING...", size=(900, 90), font=56, color=GOLD)])])
+    mark_layers(can, {"LoadingAd_Panel": "panel"})
     mgr = obj("LoadingManager", comps=[comp("LoadingManager", Loading_FillBar=C + "/Bar/Fill#Image",
                                             LoadingAd_Panel=C + "/LoadingAd_Panel",
                                             LoadingAd_PanelText=C + "/LoadingAd_Panel/Caption#Text")])
@@ -548,6 +550,15 @@ def menu_scene():
     content = [c for c in store_box["children"] if c["name"] == "Content"][0]
     content.setdefault("children", []).extend(extra.get("store", []))
     managers += extra.get("managers", [])
+    # The menu's screens (main, garage, modes, levels) are its base; what opens over them takes
+    # the input from them until it closes.
+    layers = {"SettingsPanel": "panel", "StorePanel": "panel", "LoadingPanel": "panel",
+              "LoadingAd_Panel": "panel", "QuitPanel": "popup", "NotEnoughCoinsPanel": "popup",
+              "CustomRateUsPanel": "popup", "CustomRateUsPanelThanks": "popup"}
+    names = {c["name"] for c in can["children"]}
+    layers.update({n: k for n, k in (("DailyRewardsPanel", "panel"), ("PrizeWheelPanel", "panel"),
+                                     ("RewardedPopup", "popup")) if n in names})
+    mark_layers(can, layers)
     return {"comment": "Main menu (build index 1): the panels of the menu, the level screen "
                        "(six chapter pages of ten per mode, made from the level list), the garage "
                        "stage with every tuk-tuk of content/generator/vehicles.py, and the camera "

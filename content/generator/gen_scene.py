@@ -53,6 +53,13 @@ def main_action(b):
             c["fields"]["submit"] = True
     return b
 
+def not_navigable(b):
+    """A button only the pointer presses: the keyboard and pad focus never lands on it."""
+    for c in b["components"]:
+        if c["type"] == "Button":
+            c["fields"]["navigable"] = False
+    return b
+
 def panel(name, children, shown=None, color="#000000b0"):
     return ui(name, full=True, shown=shown, comps=[image(color)], children=children)
 
@@ -71,7 +78,10 @@ gameplay_panel = ui("GameplayPanel", full=True, children=[
     text("ClockCaption", "TIME", TR, (-300, -112), (220, 34), font=22, align=5,
          color="#ffd21f"),
     text("Clock", "0 s", TR, (-300, -60), (220, 70), font=40, align=5),
-    button("PauseButton", "II", LM, "Pause", anchor=TR, pos=(-90, -60), size=(100, 100), font=44),
+    # Esc, Start or a click pause; the keys' focus never lands here, so a Space or Enter meant
+    # for the fare offer cannot pause.
+    not_navigable(button("PauseButton", "II", LM, "Pause", anchor=TR, pos=(-90, -60),
+                         size=(100, 100), font=44)),
     ui("StopWatch", TOP, (0, -150), (300, 80), shown=False, comps=[image("#00000099")], children=[
         ui("Fill", full=True, comps=[image("#e74c3c", filled=True, fillMethod=0, fillAmount=1)]),
         text("Timer", "00:00:00", size=(300, 80), font=40),
@@ -83,8 +93,8 @@ driving_canvas = ui("DrivingCanvas", full=True, children=[
     # this canvas is shown; the group below only marks where they go.
     ui("ControllerButtons", full=True, children=[
         text("Hint", "", BOTTOM, (0, 40), (600, 40), font=24)]),
-    button("HornButton", "HORN", HORN, "PlayHorn", anchor=BR, pos=(-520, 110), size=(180, 110),
-           color="#ffd21f"),
+    not_navigable(button("HornButton", "HORN", HORN, "PlayHorn", anchor=BR, pos=(-520, 110),
+                         size=(180, 110), color="#ffd21f")),  # H and the pad's X sound it
 ])
 
 fare_game = ui("FareMiniGame", full=True, shown=False, children=[
@@ -127,13 +137,31 @@ fare_received = ui("FareRecieved", (0.5, 0.5), (0, 200), (560, 180), shown=False
     # The ride writes the fare here when it pays.
     text("Amount", "+0", BOTTOM, (0, 50), (400, 70), font=52, color="#ffd21f")])
 
+# The controls named for the input in use; the front end switches them as the player does.
+TUTORIAL_KEYS = dict(
+    keyboard="W or Up: drive    S or Down: brake    A/D or Left/Right: steer\n"
+             "Space or Enter: OFFER    Esc: pause    H: horn    M: map zoom",
+    pad="Right trigger: drive    Left trigger: brake    Left stick: steer\n"
+        "A: OFFER    Start: pause    X: horn    Y: map zoom",
+    touch="Green arrow: drive    Red arrow: brake    Arrows or wheel: steer\n"
+          "Tap OFFER    II: pause    HORN: horn    Tap the map: zoom")
+
+def back_too(b):
+    """Esc and the pad's B press it as well."""
+    for c in b["components"]:
+        if c["type"] == "Button":
+            c["fields"]["back"] = True
+    return b
+
 tutorial = panel("TutorialInfoPanel", shown=False, children=[
     text("Title", "HOW TO PLAY", TOP, (0, -200), (900, 80), font=56, color="#ffd21f"),
     text("Body", "Drive slowly into a waiting passenger's spot.\nTap OFFER while the fare is high.\n"
          "Drive to the marked destination to get paid.\nReach the day's target to clear the level.",
-         size=(1300, 400), font=38),
-    main_action(button("CloseButton", "GOT IT", LM, "DisableTutorialInfoPanel", anchor=BOTTOM,
-                       pos=(0, 200))),
+         pos=(0, 70), size=(1300, 230), font=38),
+    text("Keys", TUTORIAL_KEYS["keyboard"], pos=(0, -130), size=(1500, 110), font=30,
+         color="#ffd21f", extra=[comp("DeviceText", **TUTORIAL_KEYS)]),
+    back_too(main_action(button("CloseButton", "GOT IT", LM, "DisableTutorialInfoPanel",
+                                anchor=BOTTOM, pos=(0, 200)))),
 ])
 
 congratulations = ui("CongratulationsPanel", (0.5, 0.5), (0, 250), (900, 160), shown=False,
@@ -232,6 +260,11 @@ canvas = obj("Canvas", layer=5, comps=[
     gameplay_panel, driving_canvas, fare_game, fare_decided, fare_received, tutorial,
     congratulations, level_clear, level_fail, pause_panel, in_loading, loading, loading_ad,
     black_fade])
+# The HUD (the gameplay panel, the driving controls, the fare game) is the base; over it the
+# level's screens, and the tutorial over everything but an ad.
+mark_layers(canvas, {"TutorialInfoPanel": "popup", "LevelClearPanel": "panel",
+                     "LevelFailPanel": "panel", "PausePanel": "panel", "InLoadingPanel": "panel",
+                     "LoadingPanel": "panel", "LoadingAd_Panel": "panel"})
 
 # --- Levels ------------------------------------------------------------------------------
 level_objs = []

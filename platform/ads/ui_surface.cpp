@@ -146,6 +146,8 @@ GameObject* UiSurface::makeFullScreen(const AdView& v) {
   r->anchorMax = {1, 1};
   r->sizeDelta = {0, 0};
   fill(*o, Color{0.06f, 0.08f, 0.12f, 0.97f});  // swallows clicks meant for the game
+  // The top input layer: the close button has Enter, Space, Esc and the pad wherever it is up.
+  o->addComponent<engine::UiLayer>()->layer = "ad";
   // Type sizes follow the screen (laid out for 1080 pixels of height).
   const float k = std::max(0.3f, v.h / 1080.0f);
   auto px = [k](int size) { return std::max(8, static_cast<int>(std::lround(size * k))); };
@@ -218,6 +220,12 @@ void UiSurface::sync(const std::vector<AdView>& views) {
       updateFullScreen(*it->second.obj, v);
     }
   }
+  // Children draw in the order they were made: a banner asked for while a full-screen ad is up
+  // would draw (and take clicks) over it. Full-screen ads, then the debugging screen, go last.
+  for (const auto& v : views)
+    if (auto it = shown_.find(v.id); v.fullScreen && it != shown_.end() && !it->second.alive.expired())
+      it->second.obj->setAsLastSibling();
+  if (debugger_ && !debuggerAlive_.expired()) debugger_->setAsLastSibling();
   if (views.empty() && !debugger_ && root_ && !rootAlive_.expired() && !root_->destroyed()) {
     engine_.destroy(root_);
     root_ = nullptr;
@@ -245,6 +253,7 @@ void UiSurface::debugger(bool shown, const std::vector<std::string>& lines) {
   debugger_ = root()->createChild("Debugger");
   debugger_->setLayer(5);
   debuggerAlive_ = debugger_->lifeToken();
+  debugger_->addComponent<engine::UiLayer>()->layer = "ad";
   auto* r = debugger_->addComponent<engine::RectTransform>();
   r->anchorMin = {0.1f, 0.1f};
   r->anchorMax = {0.9f, 0.9f};

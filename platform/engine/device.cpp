@@ -50,6 +50,7 @@ struct State {
   std::string packageId;
   bool quit = false;
   bool headless = false;
+  Device::Input input = Device::Input::Keyboard;
   std::vector<std::string> urls;
   std::vector<pid_t> openers;
 };
@@ -232,6 +233,24 @@ void Device::overrideInternet(bool reachable) {
 }
 void Device::overrideScreen(int width, int height, float dpi) {
   state().screen = Screen{width, height, dpi};
+}
+
+Device::Input Device::inputInUse() {
+  return state().input;
+}
+void Device::setInputInUse(Input in) {
+  state().input = in;
+}
+const char* Device::inputName(Input in) {
+  switch (in) {
+    case Input::Keyboard:
+      return "keyboard";
+    case Input::Pad:
+      return "pad";
+    case Input::Touch:
+      return "touch";
+  }
+  return "keyboard";
 }
 
 void Device::clearOverrides() {

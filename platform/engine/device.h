@@ -31,6 +31,15 @@ class Device {
   // Until it says, the screen reads 1920 x 1080 at 96 dpi.
   static void setNativeScreen(int width, int height, float dpi);
 
+  // The input the player used last: the keyboard (also at start), a gamepad, or the pointer
+  // (a touch or a click). The front end says so on every key, pad button, stick, click and
+  // touch; texts that name controls follow it (DeviceText in ui.h).
+  enum class Input { Keyboard, Pad, Touch };
+  static Input inputInUse();
+  static void setInputInUse(Input in);
+  // "keyboard", "pad", "touch".
+  static const char* inputName(Input in);
+
   // --- Overrides --------------------------------------------------------------------------
   static void overrideMemory(int mb);
   static void overrideInternet(bool reachable);

@@ -51,6 +51,10 @@ Button* defaultButton(const std::vector<Button*>& all) {
 }  // namespace
 
 bool canTakeFocus(Engine& engine, const Button& b, float screenW, float screenH) {
+  return b.navigable && reachable(engine, b, screenW, screenH);
+}
+
+bool reachable(Engine& engine, const Button& b, float screenW, float screenH) {
   if (b.destroyed() || !b.enabled() || !b.interactable) return false;
   if (!b.gameObject().activeInHierarchy()) return false;
   Vec2 c;
@@ -189,7 +193,7 @@ bool FocusNavigator::back(Engine& engine, float w, float h) {
   for (const char* op : {"Pause", "Resume"}) {
     if (b) break;
     b = buttonBoundTo(engine, op);
-    if (b && !canTakeFocus(engine, *b, w, h)) b = nullptr;
+    if (b && !reachable(engine, *b, w, h)) b = nullptr;
   }
   return b && b->click();
 }

@@ -15,6 +15,11 @@
 //    top-most reachable `submit` button takes the focus, else the first focusable button in
 //    drawing order that is not a back button; scene files put a screen's main action first.
 //  - A button with `autofocus` takes the focus when it comes into reach (checked on refresh).
+//  - Only the top input layer can be reached (a full-screen ad, then a pop-up, then a panel,
+//    then the HUD; see InputLayer in ui.h): what a higher layer covers gets neither the focus
+//    nor Enter nor Esc.
+//  - A button marked not `navigable` never takes the focus (the HUD's pause button): Enter and
+//    Space never press it; Esc still does through the pause fallback below.
 //  - A move goes to the nearest button whose centre lies that way (distance along the move plus
 //    twice the distance across it); with none that way the focus stays.
 //
@@ -35,8 +40,11 @@ enum class FocusMove { Up, Down, Left, Right };
 
 // Every button that can take the focus now, in drawing order.
 std::vector<Button*> focusableButtons(Engine& engine, float screenW, float screenH);
-// Whether one button can take the focus now.
+// Whether one button can take the focus now: reachable and navigable.
 bool canTakeFocus(Engine& engine, const Button& b, float screenW, float screenH);
+// Whether a click at the button's centre would press it now (shown, enabled, interactable, in
+// the top input layer and not covered).
+bool reachable(Engine& engine, const Button& b, float screenW, float screenH);
 
 class FocusNavigator {
  public:

@@ -206,6 +206,13 @@ bool GameObject::isAncestorOf(const GameObject* other) const {
   return false;
 }
 
+void GameObject::setAsLastSibling() {
+  if (!parent_) return;
+  auto& v = parent_->children_;
+  auto it = std::find_if(v.begin(), v.end(), [this](const auto& c) { return c.get() == this; });
+  if (it != v.end()) std::rotate(it, it + 1, v.end());
+}
+
 void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
   if (newParent == parent_) return;
   if (newParent == this || (newParent && isAncestorOf(newParent))) return;  // no cycles

@@ -163,6 +163,8 @@ class GameObject {
   // object stays where it is in the world; otherwise its local pose is kept.
   void setParent(GameObject* newParent, bool keepWorldPose = true);
   bool isAncestorOf(const GameObject* other) const;
+  // Moves this object to the end of its parent's children, so that it draws over its siblings.
+  void setAsLastSibling();
   // Moves on whenever any object anywhere changes parent (holders of "the Rigidbody above this
   // collider" know their answer still holds while it stays).
   static std::uint64_t hierarchyEpoch();

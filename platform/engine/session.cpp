@@ -722,8 +722,19 @@ void ScriptSession::installBuiltins() {
       int h = static_cast<int>(s.parseInt(l.words[3], "the height", 1, 100000));
       float dpi = static_cast<float>(s.parseNumber(l.words[4], "the dpi", 0, 100000));
       Device::overrideScreen(w, h, dpi);
+    } else if (what == "input") {
+      wantWords(s, l, 3, 3, "device input keyboard|pad|touch");
+      bool found = false;
+      for (Device::Input in : {Device::Input::Keyboard, Device::Input::Pad, Device::Input::Touch}) {
+        if (l.words[2] == Device::inputName(in)) {
+          Device::setInputInUse(in);
+          found = true;
+        }
+      }
+      if (!found) s.bad("usage: device input keyboard|pad|touch");
     } else {
-      s.bad("usage: device memory MB | device internet on|off | device screen W H DPI");
+      s.bad("usage: device memory MB | device internet on|off | device screen W H DPI | "
+            "device input keyboard|pad|touch");
     }
   });
 
@@ -864,6 +875,7 @@ void ScriptSession::installBuiltins() {
     j["version"] = Device::appVersion();
     j["package"] = Device::packageIdentifier();
     j["quit"] = Device::quitRequested();
+    j["input"] = Device::inputName(Device::inputInUse());
     return j;
   });
 }

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/log.h"
+#include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
 
@@ -195,6 +197,7 @@ void Button::describe(nlohmann::json& j) const {
   j["interactable"] = interactable;
   if (back) j["back"] = true;
   if (submit) j["submit"] = true;
+  if (!navigable) j["navigable"] = false;
 }
 
 // --- Hit test --------------------------------------------------------------------------
@@ -240,11 +243,97 @@ Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float scr
   if (!top) return nullptr;
   for (const GameObject* o = top; o; o = o->parent()) {
     if (Button* b = o->getComponent<Button>()) {
+      if (!inTopInputLayer(engine, b->gameObject())) return nullptr;  // a layer above has it
       if (b->interactable && b->enabled() && b->gameObject().activeInHierarchy()) return b;
       return nullptr;  // a disabled button still swallows the click
     }
   }
   return nullptr;
+}
+
+// --- Texts that follow the input in use --------------------------------------------------
+
+DeviceText::DeviceText() {
+  setHooks(kUpdate);
+}
+
+void DeviceText::Update() {
+  Text* t = gameObject().getComponent<Text>();
+  if (!t) return;
+  const std::string* want = &keyboard;
+  switch (Device::inputInUse()) {
+    case Device::Input::Keyboard:
+      break;
+    case Device::Input::Pad:
+      want = &pad;
+      break;
+    case Device::Input::Touch:
+      want = &touch;
+      break;
+  }
+  if (t->text != *want) t->text = *want;
+}
+
+// --- Input layers ------------------------------------------------------------------------
+
+const char* inputLayerName(InputLayer l) {
+  switch (l) {
+    case InputLayer::Hud:
+      return "hud";
+    case InputLayer::Panel:
+      return "panel";
+    case InputLayer::Popup:
+      return "popup";
+    case InputLayer::Ad:
+      return "ad";
+  }
+  return "hud";
+}
+
+namespace {
+bool layerNamed(const std::string& name, InputLayer* out) {
+  for (InputLayer l : {InputLayer::Panel, InputLayer::Popup, InputLayer::Ad}) {
+    if (name == inputLayerName(l)) {
+      *out = l;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+InputLayer UiLayer::rank() const {
+  InputLayer l = InputLayer::Panel;
+  layerNamed(layer, &l);
+  return l;
+}
+
+void UiLayer::fieldsChanged() {
+  InputLayer l;
+  if (!layerNamed(layer, &l))
+    log::error(gameObject().path() + "#UiLayer: layer \"" + layer +
+               "\" is not panel, popup or ad; taken as a panel");
+}
+
+InputLayer inputLayerOf(const GameObject& obj) {
+  for (const GameObject* o = &obj; o; o = o->parent())
+    if (const UiLayer* l = o->getComponent<UiLayer>(); l && l->enabled()) return l->rank();
+  return InputLayer::Hud;
+}
+
+InputLayer topInputLayer(Engine& engine) {
+  InputLayer top = InputLayer::Hud;
+  engine.forEachOfType<UiLayer>([&](UiLayer* l) {
+    if (l->enabled() && !l->destroyed() && l->gameObject().activeInHierarchy() &&
+        l->rank() > top)
+      top = l->rank();
+    return true;
+  });
+  return top;
+}
+
+bool inTopInputLayer(Engine& engine, const GameObject& obj) {
+  return inputLayerOf(obj) >= topInputLayer(engine);
 }
 
 PointerReceiver* hitTestPointerReceiver(Engine& engine, Vec2 p, float screenW, float screenH,
@@ -253,6 +342,7 @@ PointerReceiver* hitTestPointerReceiver(Engine& engine, Vec2 p, float screenW, f
   engine.forEachOfType<PointerReceiver>([&](PointerReceiver* r) {
     auto* c = dynamic_cast<Component*>(r);
     if (!c || !c->isActiveAndEnabled()) return true;
+    if (!inTopInputLayer(engine, c->gameObject())) return true;
     Rect rect;
     if (screenRectOf(c->gameObject(), screenW, screenH, &rect) && rect.contains(p)) {
       found = r;
@@ -308,8 +398,18 @@ static TypeRegistrar<Button> regButton("Button", [](auto& t) {
       .field("back", &Button::back)
       .field("autofocus", &Button::autofocus)
       .field("submit", &Button::submit)
+      .field("navigable", &Button::navigable)
       .field("onClick", &Button::onClick);
   t.opFn("Click", ArgKind::None, [](Button& b, const OpArg&) { b.click(); });
+});
+
+static TypeRegistrar<DeviceText> regDeviceText("DeviceText", [](auto& t) {
+  t.field("keyboard", &DeviceText::keyboard)
+      .field("pad", &DeviceText::pad)
+      .field("touch", &DeviceText::touch);
+});
+static TypeRegistrar<UiLayer> regLayer("UiLayer", [](auto& t) {
+  t.field("layer", &UiLayer::layer);
 });
 
 }  // namespace engine

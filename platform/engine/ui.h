@@ -135,6 +135,10 @@ class Button : public Component {
   // The screen's main action: Enter, Space or the pad's A press it at once while it can be
   // reached, unless the player has moved the focus onto another button (see focus.h).
   bool submit = false;
+  // False: the keyboard and pad focus never lands on it, so Enter, Space and the pad's A never
+  // press it (the HUD's pause button while driving: Esc and Start pause, or a click). A click
+  // or a touch still reaches it, and so does Esc when it is bound to Pause (see focus.h).
+  bool navigable = true;
   std::vector<Binding> onClick;
   // Runs the bound operations when shown in the hierarchy, enabled and interactable; returns
   // false (with the reason) otherwise.
@@ -143,6 +147,50 @@ class Button : public Component {
   double pressedUntil = 0;
   void describe(nlohmann::json& j) const override;
 };
+
+// Shows on its object's Text the one of its three texts that names the controls of the input
+// in use (Device::inputInUse: the keyboard, a pad, or touch and the mouse), and switches when
+// the player does. The texts come from the scene, like every other text the player reads.
+class DeviceText : public Component {
+ public:
+  static constexpr const char* kTypeName = "DeviceText";
+  DeviceText();
+  std::string keyboard, pad, touch;
+  void OnEnable() override { Update(); }
+  void Update() override;
+};
+
+// --- Input layers ---------------------------------------------------------------------------
+//
+// Who gets the player's input, from the top: a full-screen ad, a pop-up, a panel, and under
+// them the HUD (every UI element outside a marked layer). The highest layer that is shown takes
+// every key, pad button, click and touch; what lies in a lower layer gets none of them (the hit
+// test finds nothing there, so the focus, Enter and Esc cannot reach it either), and the vehicle
+// gets driving input only while the HUD is the top layer. Within one layer the drawing order
+// and the pictures that take the pointer decide, as everywhere.
+enum class InputLayer { Hud = 0, Panel = 1, Popup = 2, Ad = 3 };
+// "hud", "panel", "popup", "ad".
+const char* inputLayerName(InputLayer l);
+
+// Marks its object (and everything under it) as one input layer: "panel" (a screen over the
+// HUD: pause, level clear, fail, a loading cover), "popup" (a box over a panel or the HUD: the
+// tutorial, the store's pop-up, the rate-us box) or "ad" (a full-screen ad).
+class UiLayer : public Component {
+ public:
+  static constexpr const char* kTypeName = "UiLayer";
+  std::string layer = "panel";
+  // The layer `layer` names; a name that is none of them counts as a panel (and is logged
+  // with the object's path when the scene sets it).
+  InputLayer rank() const;
+  void fieldsChanged() override;
+};
+
+// The layer an element belongs to: its nearest marked ancestor's (itself included), else the HUD.
+InputLayer inputLayerOf(const GameObject& obj);
+// The highest layer shown now (shown in the hierarchy), or the HUD when none is.
+InputLayer topInputLayer(Engine& engine);
+// Whether input can reach an element: it lies in the top layer (or above it).
+bool inTopInputLayer(Engine& engine, const GameObject& obj);
 
 // A component that takes the pointer on its own UI element when no button or slider does (a
 // finger drawing on a canvas): the press, then every move while it is held, in screen pixels.
@@ -153,13 +201,14 @@ class PointerReceiver {
   virtual void OnDrag(Vec2 screenPoint) = 0;
 };
 
-// The active receiver whose object's screen rectangle holds the point (the one registered
-// last when several do), or nullptr; `component` names it as a component for lifetime checks.
+// The active receiver in the top input layer whose object's screen rectangle holds the point
+// (the one registered last when several do), or nullptr; `component` names it as a component for lifetime checks.
 PointerReceiver* hitTestPointerReceiver(Engine& engine, Vec2 screenPoint, float screenW,
                                         float screenH, Component** component = nullptr);
 
 // The top-most shown, interactable button under a screen point, or nullptr. Later siblings and
-// children draw over earlier ones; canvases with a higher sorting order over lower.
+// children draw over earlier ones; canvases with a higher sorting order over lower. A button
+// below the top input layer is never found.
 Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float screenH);
 // Any shown UI element with a raycast target under the point blocks the click below it.
 

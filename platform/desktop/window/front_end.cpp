@@ -150,6 +150,9 @@ bool FrontEnd::init(std::string* error) {
 
 bool FrontEnd::drivingControlsShown() const {
   if (!playerVehicle(engine_)) return false;
+  // An ad, a pop-up (the tutorial) or a panel (pause, clear, a loading cover) over the HUD has
+  // the keys, the pad and the pointer: nothing drives under it.
+  if (engine::topInputLayer(engine_) != engine::InputLayer::Hud) return false;
   // Pause pulls the far plane in to 1 behind its menu: no world, no driving.
   engine::Camera* cam = engine::Camera::main();
   if (!cam || cam->farClipPlane <= 1.5f) return false;
@@ -187,7 +190,7 @@ bool FrontEnd::pause() {
     for (engine::Button* b : engine_.findObjectsOfType<engine::Button>(false)) {
       bool bound = false;
       for (const engine::Binding& bind : b->onClick) bound = bound || bind.op == op;
-      if (bound && engine::canTakeFocus(engine_, *b, fw, fh)) return b->click();
+      if (bound && engine::reachable(engine_, *b, fw, fh)) return b->click();
     }
   }
   return false;
@@ -331,6 +334,7 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
   }
   // The mouse or a finger takes over from the keys: no focus ring until the next key.
   keyNavigation_ = false;
+  engine::Device::setInputInUse(engine::Device::Input::Touch);
   Pointer ptr;
   // A tap on the map steps its zoom (as M and pad Y do).
   if (drivingControlsShown() && minimapArea(w, h).contains(p) &&
@@ -430,6 +434,7 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
       auto k = keyFromScancode(e.key.keysym.scancode);
       if (!k) break;
       bool down = e.type == SDL_KEYDOWN;
+      if (down) engine::Device::setInputInUse(engine::Device::Input::Keyboard);
       bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       if (down && !e.key.repeat) {
         Action act = actionForKey(*k, alt);
@@ -495,11 +500,15 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
       break;
     case SDL_CONTROLLERAXISMOTION:
       // A stick or trigger pushed well past its dead zone: the pad takes over.
-      if (std::abs(static_cast<int>(e.caxis.value)) > 12000) hideOnScreenControls();
+      if (std::abs(static_cast<int>(e.caxis.value)) > 12000) {
+        hideOnScreenControls();
+        engine::Device::setInputInUse(engine::Device::Input::Pad);
+      }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
       if (auto b = padButtonFrom(e.cbutton.button)) {
         hideOnScreenControls();
+        engine::Device::setInputInUse(engine::Device::Input::Pad);
         // The demo is on or off from any screen, like F8.
         if (actionForPadButton(*b) == Action::DemoDrive) {
           fire(Action::DemoDrive);
@@ -531,7 +540,8 @@ void FrontEnd::applyDrivingInputs(float dt) {
   controls_.update(dt);
   vehicle::VehicleController* v = playerVehicle(engine_);
   bool shown = v && drivingControlsShown();
-  if (demo_ && !shown && options_.demoDriver) {
+  const bool covered = engine::topInputLayer(engine_) != engine::InputLayer::Hud;
+  if (demo_ && !shown && !covered && options_.demoDriver) {
     // Bargaining and boarding: the demo driver offers the fare itself.
     options_.demoDriver(dt);
     return;

@@ -241,3 +241,98 @@ TEST_F(FocusTest, WithoutABackButtonBackPressesTheReachablePauseOrResumeButton) 
 }
 
 }  // namespace
+
+namespace {
+
+// Input layers: a small box in a higher layer, away from the grid, takes every input from the
+// grid (a modal box does not need to cover what it takes the input from); in the same layer,
+// drawing order alone decides.
+struct LayerCase {
+  const char* name;
+  friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
+  const char* grid;  // the grid's layer ("" for the HUD)
+  const char* box;   // the box's layer ("" for the HUD)
+  bool gridReachable;
+  bool boxReachable = true;
+};
+
+class FocusLayers : public FocusTest, public testing::WithParamInterface<LayerCase> {
+ protected:
+  static void mark(GameObject& o, const char* layer) {
+    if (*layer) o.addComponent<engine::UiLayer>()->layer = layer;
+  }
+};
+
+TEST_P(FocusLayers, OnlyTheTopLayerIsReached) {
+  const LayerCase& c = GetParam();
+  GameObject* grid = canvas->createChild("Grid");
+  grid->addComponent<engine::RectTransform>()->anchorMax = {1, 1};
+  grid->getComponent<engine::RectTransform>()->anchorMin = {0, 0};
+  grid->getComponent<engine::RectTransform>()->sizeDelta = {0, 0};
+  Button* mid = named("TopMid");
+  for (Button* b : {mid, backBtn}) b->gameObject().setParent(grid, false);
+  mark(*grid, c.grid);
+  // The box comes before the grid in drawing order: its layer alone must put it on top.
+  GameObject* box = engine_->createObject("BoxCanvas");
+  box->addComponent<engine::Canvas>()->sortingOrder = -1;
+  mark(*box, c.box);
+  GameObject* okObj = box->createChild("Ok");
+  auto* rt = okObj->addComponent<engine::RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0, 0};
+  rt->anchoredPosition = {1700, 120};
+  rt->sizeDelta = {200, 120};
+  okObj->addComponent<engine::Image>();
+  Button* ok = okObj->addComponent<Button>();
+  ok->back = true;
+  ok->onClick.push_back({probe, "A", std::monostate{}});
+
+  EXPECT_EQ(engine::reachable(*engine_, *ok, 1920, 1080), c.boxReachable);
+  EXPECT_EQ(engine::reachable(*engine_, *mid, 1920, 1080), c.gridReachable);
+  EXPECT_EQ(engine::hitTestButton(*engine_, {960, 700}, 1920, 1080) == mid, c.gridReachable)
+      << "a click on the grid";
+  EXPECT_EQ(engine::backButton(*engine_, 1920, 1080), c.gridReachable ? backBtn : ok) << "Esc";
+  nav.refresh(*engine_, 1920, 1080, true);
+  if (!c.gridReachable) {
+    EXPECT_EQ(nav.focused(), ok) << "the focus starts in the top layer";
+    for (FocusMove m : {FocusMove::Up, FocusMove::Left})
+      nav.move(*engine_, m, 1920, 1080);
+    EXPECT_EQ(nav.focused(), ok) << "and cannot leave it";
+  }
+  // The box goes: everything is reached again.
+  box->setActive(false);
+  EXPECT_TRUE(engine::reachable(*engine_, *mid, 1920, 1080));
+  EXPECT_EQ(engine::backButton(*engine_, 1920, 1080), backBtn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, FocusLayers,
+    testing::Values(LayerCase{"PanelOverTheHud", "", "panel", false},
+                    LayerCase{"PopupOverAPanel", "panel", "popup", false},
+                    LayerCase{"AdOverAPopup", "popup", "ad", false},
+                    LayerCase{"AdOverTheHud", "", "ad", false},
+                    LayerCase{"TwoPanelsShareTheInput", "panel", "panel", true},
+                    LayerCase{"APanelUnderAPopupIsOutOfReach", "popup", "panel", true, false},
+                    LayerCase{"AnUnknownLayerNameCountsAsAPanel", "", "dialog", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FocusTest, AButtonThatIsNotNavigableTakesClicksAndEscButNeverTheFocus) {
+  backBtn->gameObject().setActive(false);
+  Button* pause = named("BotRight");
+  pause->onClick = {{probe, "Pause", std::monostate{}}};
+  pause->navigable = false;
+  for (Button* b : {named("TopLeft"), named("TopMid"), named("TopRight"), named("BotLeft"),
+                    named("BotMid")})
+    b->gameObject().setActive(false);
+  // Enter and the arrows find nothing to press...
+  nav.refresh(*engine_, 1920, 1080, true);
+  EXPECT_EQ(nav.focused(), nullptr);
+  EXPECT_FALSE(nav.move(*engine_, FocusMove::Right, 1920, 1080));
+  EXPECT_FALSE(nav.press(*engine_, 1920, 1080));
+  EXPECT_EQ(probe->last, "");
+  // ...a click and Esc do.
+  EXPECT_EQ(engine::hitTestButton(*engine_, {1360, 300}, 1920, 1080), pause);
+  EXPECT_TRUE(nav.back(*engine_, 1920, 1080));
+  EXPECT_EQ(probe->last, "Pause");
+}
+
+}  // namespace
