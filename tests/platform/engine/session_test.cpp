@@ -333,6 +333,7 @@ TEST_F(SessionTest, DeviceAndPrefsCommandsReachTheServices) {
   auto l = lines(R"tts(device memory 2048
 device internet on
 device screen 800 480 0
+device input pad
 prefs set Coins 120
 prefs set "Level Unlocked" -5
 print device
@@ -346,7 +347,7 @@ prefs clear
 print prefs
 )tts");
   ASSERT_EQ(l.size(), 4u);
-  EXPECT_THAT(l[0], HasSubstr(R"("dpi":0,"internet":true,"memory_mb":2048,)"));
+  EXPECT_THAT(l[0], HasSubstr(R"("dpi":0,"input":"pad","internet":true,"memory_mb":2048,)"));
   EXPECT_THAT(l[0], HasSubstr(R"("screen_height":480,"screen_width":800,"version":"1.3")"));
   EXPECT_EQ(l[1], R"({"ref":"prefs","Coins":120,"Level Unlocked":-5})");
   EXPECT_EQ(l[2], R"tts({"ref":"urls","urls":["https://example.com/a b?c=1&d=$(x)"]})tts");
@@ -403,6 +404,7 @@ TEST_F(SessionTest, ABadLineStopsWithExitCode2AndItsLineNumber) {
       {"prefs drop", "usage: prefs set KEY VALUE | prefs clear"},
       {"device internet maybe", "usage: device internet on|off"},
       {"device screen 800 480", "usage: device screen W H DPI"},
+      {"device input mouse", "usage: device input keyboard|pad|touch"},
       {"device memory lots", "the memory must be a whole number"},
       {"device fly", "usage: device memory MB"},
       {"print", "usage: print REF"},
