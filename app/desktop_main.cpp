@@ -39,18 +39,6 @@ int startScene() {
   return scenes::kSplash;
 }
 
-// Samples per pixel for smooth edges: TUKTUK_MSAA=0 turns them off (a slow software renderer),
-// 2, 4 or 8 choose; 4 unless said.
-int samplesWanted() {
-  const char* v = std::getenv("TUKTUK_MSAA");
-  if (!v || !*v) return 4;
-  char* end = nullptr;
-  long n = std::strtol(v, &end, 10);
-  if (end && *end == '\0' && n >= 0 && n <= 16) return static_cast<int>(n);
-  std::cerr << "tuktuk: TUKTUK_MSAA=" << v << " is not a number of samples (0..16); using 4\n";
-  return 4;
-}
-
 bool vsyncWanted() {
   const char* v = std::getenv("TUKTUK_VSYNC");
   return !(v && std::string(v) == "0");
@@ -94,7 +82,6 @@ int runDesktop(const Options& opts) {
     desktop::WindowOptions wo;
     wo.dataDir = dataDir;
     wo.vsync = vsyncWanted() && !script;
-    wo.samples = samplesWanted();
     wo.iconFile = engine::contentRoot() + "/icons/tuktuk-town-128.png";
     if (!window.open(wo, &err)) {
       std::cerr << "tuktuk: " << err << "\n";

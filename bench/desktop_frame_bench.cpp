@@ -4,7 +4,8 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/tt_bench --benchmark_filter=Desktop
 // Each frame is presented (swapped to the window), and "draw_calls" counts every OpenGL draw of
 // the frame through a counting wrapper (world, shadows, particles, minimap, UI alike); "scene_draws"
-// is the scene renderer's own count. Skipped when there is no display.
+// is the scene renderer's own count; one run per graphics level (graphics:0 low ... 2 high).
+// Skipped when there is no display.
 #ifdef TT_HAVE_DESKTOP
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,8 @@ void BM_DesktopGameplayFrame(benchmark::State& state) {
     if (!front.init(&err) || !engine.loadSceneNow(scenes::kGameplay, &err)) {
       state.SkipWithError(err.c_str());
     } else {
+      // The settings screen's graphics level: 0 low, 1 medium, 2 high.
+      engine::applyGraphicsLevel(engine.quality(), static_cast<int>(state.range(0)));
       // Past the loading cover, onto the road.
       for (int i = 0; i < 180; ++i) engine.frame(1.0 / 60);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -94,7 +97,13 @@ void BM_DesktopGameplayFrame(benchmark::State& state) {
   engine::PreferenceStore::use(nullptr);
   engine::log::setStderrEnabled(true);
 }
-BENCHMARK(BM_DesktopGameplayFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DesktopGameplayFrame)
+    ->ArgName("graphics")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace
 

@@ -604,4 +604,31 @@ void Engine::removeModule(EngineModule* m) {
   std::erase(modules_, m);
 }
 
+void applyGraphicsLevel(QualitySettings& q, int level) {
+  switch (level) {
+    case 0:
+      q.shadowsCap = QualitySettings::Shadows::Off;
+      q.resolutionScale = 0.6f;
+      q.multisample = 0;
+      q.drawDistance = 0.6f;
+      break;
+    case 1:
+      q.shadowsCap = QualitySettings::Shadows::HardOnly;
+      q.resolutionScale = 0.85f;
+      q.multisample = 0;
+      q.drawDistance = 0.8f;
+      break;
+    default:
+      q.shadowsCap = QualitySettings::Shadows::All;
+      q.resolutionScale = 1;
+      q.multisample = 4;
+      q.drawDistance = 1;
+      break;
+  }
+}
+
+const char* graphicsLevelName(int level) {
+  return level == 0 ? "LOW" : level == 1 ? "MEDIUM" : "HIGH";
+}
+
 }  // namespace engine

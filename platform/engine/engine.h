@@ -64,8 +64,25 @@ using SceneSource = std::function<bool(int index, Engine& engine, std::string* e
 
 struct QualitySettings {
   enum class Shadows { Off, HardOnly, All };
+  // What the scene asks for; the renderer draws no more than `shadowsCap` allows.
   Shadows shadows = Shadows::All;
+  // The player's graphics setting (applyGraphicsLevel): the most shadows it draws, the share of
+  // the window's pixels the world is drawn at before it is scaled up, samples per pixel for
+  // smooth edges, and the share of each camera's reach it draws (the fog closes in with it).
+  Shadows shadowsCap = Shadows::All;
+  float resolutionScale = 1;
+  int multisample = 4;
+  float drawDistance = 1;
 };
+
+// The graphics setting: 0 low (no shadows, 60 % resolution, no smoothing, 60 % reach), 1 medium
+// (hard shadows, 85 %, no smoothing, 80 %), 2 high (all, full, 4 samples, full). Kept as the
+// preference kGraphicsQualityPref; without one the window starts on high, or on medium under a
+// software renderer (where smoothing alone costs about as much as the rest of the frame).
+inline constexpr const char* kGraphicsQualityPref = "GraphicsQuality";
+constexpr int kGraphicsLevels = 3;
+void applyGraphicsLevel(QualitySettings& q, int level);
+const char* graphicsLevelName(int level);  // "LOW", "MEDIUM", "HIGH"
 
 class Engine {
  public:

@@ -648,7 +648,9 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   Quat rot = ct.rotation();
   Vec3 forward = rot * Vec3{0, 0, 1};
   float nearZ = std::max(0.01f, cam->nearClipPlane);
-  float farZ = std::max(nearZ + 0.001f, cam->farClipPlane);
+  // The graphics setting may draw less of the distance; the fog closes in with it below.
+  const float reach = std::clamp(engine.quality().drawDistance, 0.1f, 1.0f);
+  float farZ = std::max(nearZ + 0.001f, cam->farClipPlane * reach);
   Mat4 view = viewMatrix(eye_, rot);
   Mat4 proj =
       Mat4::perspective(std::clamp(cam->fieldOfView, 1.0f, 179.0f), cam->aspect, nearZ, farZ);
@@ -656,7 +658,7 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
   view_ = {true, view, proj, eye_, farZ};
 
   // Shadows cover a square round the part of the view nearest the eye.
-  auto mode = engine.quality().shadows;
+  auto mode = std::min(engine.quality().shadows, engine.quality().shadowsCap);
   sunShadows_ = mode != engine::QualitySettings::Shadows::Off && settings_.shadowMapSize > 0;
   shadowReach_ = sunShadows_ ? std::min(settings_.shadowRadius, farZ) : 0.0f;
   shadowCentre_ = eye_ + forward * (shadowReach_ * 0.6f);
@@ -666,7 +668,7 @@ void SceneRenderer::drawWorld(engine::Engine& engine, int width, int height) {
 
   // Fog never starts beyond the far plane, so the world always melts into the sky before it is
   // cut off.
-  const float fogEnd = std::min(settings_.fogEnd, farZ);
+  const float fogEnd = std::min(settings_.fogEnd * reach, farZ);
   const float fogStart = std::min(settings_.fogStart, fogEnd * 0.5f);
   fogCullDistance_ = settings_.fog ? fogEnd : std::numeric_limits<float>::infinity();
 

@@ -121,6 +121,14 @@ FrontEnd::~FrontEnd() {
 
 bool FrontEnd::init(std::string* error) {
   if (!scene_.init(error)) return false;
+  // The player's graphics setting, before the first frame (the settings screen changes it).
+  const char* gl = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string renderer = gl ? gl : "";
+  const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                        renderer.find("softpipe") != std::string::npos ||
+                        renderer.find("SwiftShader") != std::string::npos;
+  engine::applyGraphicsLevel(engine_.quality(), engine::PreferenceStore::GetInt(
+                                                    engine::kGraphicsQualityPref, software ? 1 : 2));
   FontSearch uiFont = findFontFile(*fontFileFor("ui"));
   if (uiFont.path.empty()) {
     if (error) *error = uiFont.error();
@@ -616,7 +624,18 @@ void FrontEnd::drawNotice(int width, int height) {
 }
 
 void FrontEnd::render(int width, int height) {
-  scene_.drawWorld(engine_, width, height);
+  // The world at the graphics setting's resolution and smoothing, the UI always at full size.
+  const engine::QualitySettings& q = engine_.quality();
+  int ww = width, wh = height;
+  WorldTarget::scaledSize(width, height, q.resolutionScale, &ww, &wh);
+  GLint dest = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &dest);
+  if ((ww != width || wh != height || q.multisample > 1) && world_.begin(ww, wh, q.multisample)) {
+    scene_.drawWorld(engine_, ww, wh);
+    world_.finish(static_cast<GLuint>(dest), width, height);
+  } else {
+    scene_.drawWorld(engine_, width, height);
+  }
   ui_.begin(width, height);
   const ViewInfo& view = scene_.lastView();
   // No world (pause pulls the far plane in to 1), no map.

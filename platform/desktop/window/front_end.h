@@ -27,6 +27,7 @@
 #include "platform/desktop/input/onscreen_controls.h"
 #include "platform/desktop/render/png_writer.h"
 #include "platform/desktop/render/scene_renderer.h"
+#include "platform/desktop/render/world_target.h"
 #include "platform/desktop/ui/minimap_view.h"
 #include "platform/desktop/ui/ui_painter.h"
 #include "platform/desktop/ui/ui_renderer.h"
@@ -151,6 +152,7 @@ class FrontEnd {
   Window& window_;
   FrontEndOptions options_;
   SceneRenderer scene_;
+  WorldTarget world_;
   UiRenderer ui_;
   UiPainter painter_;
   MinimapView minimap_;

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "platform/base/log.h"
@@ -64,26 +63,12 @@ bool Window::open(const WindowOptions& options, std::string* error) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (state_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  // With multisampling first, then (a driver or display that has no such visual) without.
-  const int wanted = std::clamp(options.samples, 0, 16) > 1 ? std::clamp(options.samples, 0, 16) : 0;
-  for (int samples : {wanted, 0}) {
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, state_.width, state_.height, flags);
-    if (window_) context_ = SDL_GL_CreateContext(window_);
-    if (context_ || samples == 0) break;
-    engine::log::info(std::string("window: no ") + std::to_string(samples) +
-                      "x multisampling here (" + SDL_GetError() + "); edges are not smoothed");
-    if (window_) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-  }
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             state_.width, state_.height, flags);
   if (!window_) return fail(std::string("cannot open a window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kMinWindowSide, kMinWindowSide * 9 / 16);
+  context_ = SDL_GL_CreateContext(window_);
   if (!context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
-  samples_ = 0;
-  if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples_) != 0) samples_ = 0;
-  if (samples_ > 1) glEnable(GL_MULTISAMPLE);
   if (epoxy_gl_version() < 33)
     return fail("OpenGL 3.3 is needed, the driver offers " +
                 std::to_string(epoxy_gl_version() / 10) + "." +
@@ -94,8 +79,7 @@ bool Window::open(const WindowOptions& options, std::string* error) {
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   engine::log::info(std::string("window: OpenGL ") +
                     reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
-                    (renderer ? renderer : "?") +
-                    (samples_ > 1 ? ", " + std::to_string(samples_) + "x multisampling" : ""));
+                    (renderer ? renderer : "?"));
   return true;
 }
 

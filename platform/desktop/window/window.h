@@ -27,9 +27,6 @@ struct WindowOptions {
   // The title-bar and task-switcher icon (a PNG; 128 px, as a 256 px one never reached the
   // window under Xvfb); empty or unreadable: the system's default.
   std::string iconFile;
-  // Multisampled edges: samples per pixel (0 or 1: none). A driver that cannot give them gets a
-  // window without; samples() says what it got.
-  int samples = 0;
 };
 
 class Window {
@@ -43,7 +40,6 @@ class Window {
   bool open(const WindowOptions& options, std::string* error);
   void close();
   bool isOpen() const { return window_ != nullptr; }
-  int samples() const { return samples_; }
 
   // Size in pixels of what is drawn (differs from the window size on high-density screens).
   void drawableSize(int* width, int* height) const;
@@ -70,7 +66,6 @@ class Window {
   WindowState state_;
   WindowState saved_;
   bool sdlInited_ = false;
-  int samples_ = 0;
 };
 
 // True when a display server is named in the environment ($DISPLAY or $WAYLAND_DISPLAY).

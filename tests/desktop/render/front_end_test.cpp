@@ -496,6 +496,59 @@ TEST_F(FrontEndTest, PanelsCastShadowsButtonsStandOnAnEdgeAndTheFocusRingIsRound
   EXPECT_TRUE(near(rgb(ring, 172, 112), grey, 6)) << "but rounds the corner instead of filling it";
 }
 
+// The graphics setting as the window draws it: low draws the world at fewer pixels and
+// stretches it over the whole window (not into a corner), high smooths a slanted edge that
+// low leaves hard, and low's shorter reach leaves out what stands far away.
+TEST_F(FrontEndTest, GraphicsLevelsScaleSmoothAndShortenTheWorldOnTheWholeWindow) {
+  engine::Camera* cam = addCamera({0, 2, 0}, {0, 0, 0});
+  cam->backgroundColor = {0, 0, 0, 1};
+  cam->farClipPlane = 300;
+  // A white board turned 30 degrees, filling the middle of the view, and a red post far away.
+  addMesh("Board", "box", {1, 1, 1}, {0, 2, 10}, {6, 3, 0.1f}, {0, 0, 30});
+  addMesh("FarPost", "box", {1, 0, 0}, {-60, 2, 250}, {20, 40, 1});
+  start();
+  front_->scene().settings().sky = false;
+  front_->scene().settings().fog = false;
+  auto shot = [&](int level) {
+    engine::applyGraphicsLevel(engine_->quality(), level);
+    return front_->capture();
+  };
+  desktop::Image8 high = shot(2), low = shot(0);
+  keep(high, "graphics-high");
+  keep(low, "graphics-low");
+  ASSERT_EQ(low.width, high.width);
+  // The board's middle is white in both: low's smaller picture fills the window.
+  EXPECT_TRUE(near(rgb(low, 160, 90), {255, 255, 255}, 3));
+  EXPECT_TRUE(near(rgb(high, 160, 90), {255, 255, 255}, 3));
+  EXPECT_TRUE(near(rgb(low, 310, 170), {0, 0, 0}, 3)) << "nothing drawn out of place";
+  // Along the board's slanted top edge high has in-between greys, low (no smoothing) few.
+  auto greys = [](const desktop::Image8& img) {
+    int n = 0;
+    for (int x = 110; x < 210; ++x)
+      for (int y = 40; y < 90; ++y) {
+        int v = rgb(img, x, y)[1];
+        n += v > 40 && v < 215;
+      }
+    return n;
+  };
+  EXPECT_GT(greys(high), 40) << "smoothed edge";
+  // Against the same full-size picture without smoothing (stretching blurs too, so low is no
+  // yardstick): its edge is hard.
+  engine::applyGraphicsLevel(engine_->quality(), 2);
+  engine_->quality().multisample = 0;
+  desktop::Image8 hard = front_->capture();
+  EXPECT_LT(greys(hard), greys(high) / 2) << "unsmoothed, the edge has hardly any greys";
+  // The post 250 m away: inside high's reach (300 m), beyond low's (180 m).
+  auto redAnywhere = [](const desktop::Image8& img) {
+    for (int x = 0; x < 320; x += 2)
+      for (int y = 0; y < 180; y += 2)
+        if (near(rgb(img, x, y), {255, 0, 0}, 30)) return true;
+    return false;
+  };
+  EXPECT_TRUE(redAnywhere(high));
+  EXPECT_FALSE(redAnywhere(low));
+}
+
 // A clip keeps drawing inside its rectangle until it is cleared, within one batch.
 TEST_F(FrontEndTest, ClipLimitsDrawingToItsRectangle) {
   start();
