@@ -206,6 +206,32 @@ engine::Slider* hitTestSlider(engine::Engine& engine, engine::Vec2 p, float w, f
   return best;
 }
 
+int UiPainter::prewarm(engine::Engine& engine, UiRenderer& ui, float width, float height) {
+  int made = 0;
+  std::vector<const engine::GameObject*> todo;
+  for (const auto& r : engine.roots()) todo.push_back(r.get());
+  // Each object with the scale of the canvas it is drawn on (hidden objects too).
+  std::vector<float> scales(todo.size(), 1.0f);
+  while (!todo.empty()) {
+    const engine::GameObject* o = todo.back();
+    float scale = scales.back();
+    todo.pop_back();
+    scales.pop_back();
+    if (const auto* c = o->getComponent<engine::Canvas>()) scale = c->scaleFactor(width, height);
+    if (const auto* img = o->getComponent<engine::Image>(); img && !img->sprite.empty()) {
+      const bool known = sprites_.count(img->sprite) != 0;
+      if (!known && spriteTexture(img->sprite)) ++made;
+    }
+    if (const auto* tx = o->getComponent<engine::Text>())
+      made += ui.prewarmFont(static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale)));
+    for (const auto& ch : o->children()) {
+      todo.push_back(ch.get());
+      scales.push_back(scale);
+    }
+  }
+  return made;
+}
+
 void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
   // A list kept from frame to frame: drawing allocates nothing for it.
   std::vector<engine::Canvas*>& canvases = canvases_;

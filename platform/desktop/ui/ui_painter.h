@@ -44,6 +44,10 @@ class UiPainter {
   // The button the keyboard or pad focus is on: drawn with a ring round it.
   void setFocusedButton(const engine::Button* b) { focused_ = b; }
   void draw(engine::Engine& engine, UiRenderer& ui);
+  // Loads every picture and opens every font size the scene's UI may show, hidden panels
+  // included, so that a panel opening later does not stall its first frame on a file read.
+  // Returns how many pictures and sizes it made ready.
+  int prewarm(engine::Engine& engine, UiRenderer& ui, float width, float height);
 
  private:
   std::vector<engine::Canvas*> canvases_;  // this frame's root canvases

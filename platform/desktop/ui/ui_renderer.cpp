@@ -346,6 +346,12 @@ TTF_Font* UiRenderer::font(int px) {
   return f;
 }
 
+int UiRenderer::prewarmFont(int px) {
+  px = std::clamp(px, 4, 256);
+  const bool open = fonts_.count(px) != 0;
+  return !open && font(px) ? 1 : 0;
+}
+
 float UiRenderer::measure(const std::string& s, int px) {
   TTF_Font* f = font(px);
   if (!f || s.empty()) return 0;

@@ -78,6 +78,9 @@ class UiRenderer {
     shadow_ = c;
     shadowOffset_ = {dx, dy};
   }
+  // Opens the font at a pixel size ahead of its first text; 1 when it was not open yet.
+  int prewarmFont(int pixelSize);
+  const std::string& fontFile() const { return fontFile_; }
   // Width in pixels of a string at a size.
   float measure(const std::string& s, int pixelSize);
   float lineHeight(int pixelSize);

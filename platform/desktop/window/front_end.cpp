@@ -624,6 +624,11 @@ void FrontEnd::drawNotice(int width, int height) {
 }
 
 void FrontEnd::render(int width, int height) {
+  // The first frame of a scene (the loading cover is up) readies what its hidden panels need.
+  if (engine_.sceneLoadCount() != prewarmedScene_) {
+    prewarmedScene_ = engine_.sceneLoadCount();
+    painter_.prewarm(engine_, ui_, static_cast<float>(width), static_cast<float>(height));
+  }
   // The world at the graphics setting's resolution and smoothing, the UI always at full size.
   const engine::QualitySettings& q = engine_.quality();
   int ww = width, wh = height;

@@ -116,6 +116,7 @@ class FrontEnd {
   const engine::Button* focusedButton();
 
   SceneRenderer& scene() { return scene_; }
+  UiPainter& painter() { return painter_; }
   UiRenderer& ui() { return ui_; }
   const std::string& notice() const { return notice_; }
   bool noticeShown() const;
@@ -153,6 +154,7 @@ class FrontEnd {
   FrontEndOptions options_;
   SceneRenderer scene_;
   WorldTarget world_;
+  std::uint64_t prewarmedScene_ = ~0ull;
   UiRenderer ui_;
   UiPainter painter_;
   MinimapView minimap_;

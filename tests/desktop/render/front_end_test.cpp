@@ -549,6 +549,25 @@ TEST_F(FrontEndTest, GraphicsLevelsScaleSmoothAndShortenTheWorldOnTheWholeWindow
   EXPECT_FALSE(redAnywhere(low));
 }
 
+// A scene's first drawn frame readies the pictures and font sizes of its hidden panels too, so
+// opening one later reads no file and opens no font in a playing frame.
+TEST_F(FrontEndTest, TheFirstFrameReadiesWhatHiddenPanelsWillShow) {
+  addCamera({0, 0, 0}, {0, 0, 0});
+  engine::GameObject* panel = image("Later", canvas_, {0, 0}, {400, 300}, {1, 1, 1, 1});
+  panel->getComponent<engine::Image>()->sprite = "dest_hospital";
+  panel->createChild("Caption")->addComponent<engine::Text>()->fontSize = 77;
+  panel->setActive(false);
+  start();
+  desktop::UiPainter fresh;
+  desktop::UiRenderer spare;
+  std::string err;
+  ASSERT_TRUE(spare.init(front_->ui().fontFile(), &err)) << err;
+  EXPECT_GE(fresh.prewarm(*engine_, spare, 320, 180), 2) << "a picture and a size to ready";
+  front_->capture();  // the scene's first frame
+  EXPECT_EQ(front_->painter().prewarm(*engine_, front_->ui(), 320, 180), 0)
+      << "the first frame readied them already";
+}
+
 // A clip keeps drawing inside its rectangle until it is cleared, within one batch.
 TEST_F(FrontEndTest, ClipLimitsDrawingToItsRectangle) {
   start();
