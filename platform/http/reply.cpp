@@ -239,7 +239,8 @@ ReplyParser::State ReplyParser::feed(std::string_view bytes) {
     switch (phase_) {
       case Phase::Done:
       case Phase::Failed:
-        return stateOf();
+        state_ = stateOf();
+        return state_;
       case Phase::LengthBody:
       case Phase::ChunkData: {
         std::size_t n = static_cast<std::size_t>(

@@ -57,6 +57,7 @@ TEST_P(ReplyParse, WholeOrByteByByte) {
     ReplyParser p(small());
     State s = run(p, tc, byteByByte);
     ASSERT_EQ(s, tc.state) << (byteByByte ? "byte by byte: " : "whole: ") << p.error();
+    EXPECT_EQ(p.state(), s) << "state() agrees with what feed() returned";
     if (s == State::Done) {
       EXPECT_EQ(p.reply().status, tc.status);
       EXPECT_EQ(p.reply().body, tc.body);
