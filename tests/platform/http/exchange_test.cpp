@@ -1,6 +1,8 @@
 #include "platform/http/exchange.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <ostream>
 #include <string>
@@ -183,6 +185,48 @@ TEST(HttpExchange, NoServerListeningIsNamed) {
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("no reply from " + server + " (cannot connect"), std::string::npos)
       << r.error;
+}
+
+// https: a server whose certificate no authority signed is refused after the handshake, by
+// name, and nothing is read from it (a client that skipped the check would get the reply).
+TEST(HttpExchange, HttpsRefusesACertificateThatDoesNotCheckOut) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  ASSERT_NE(key, nullptr);
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+  bool served = false;
+  {
+    httplib::SSLServer server(cert, key);
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/", [&](const httplib::Request&, httplib::Response& r) {
+      served = true;
+      r.set_content("{}", "application/json");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http::Result r =
+        http::exchange({"GET", "https://127.0.0.1:" + std::to_string(port) + "/", {}, ""},
+                       testLimits());
+    server.stop();
+    t.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("127.0.0.1:" + std::to_string(port) +
+                           " is refused: its certificate does not check out"),
+              std::string::npos)
+        << r.error;
+  }
+  EXPECT_FALSE(served);
+  X509_free(cert);
+  EVP_PKEY_free(key);
 }
 
 struct UrlCase {
