@@ -74,8 +74,12 @@ ReplyParser::State ReplyParser::fail(std::string why) {
   if (phase_ != Phase::Failed) error_ = std::move(why);
   phase_ = Phase::Failed;
   state_ = State::Failed;
+  // A refused reply holds nothing more.
   line_.clear();
   line_.shrink_to_fit();
+  reply_.body.clear();
+  reply_.body.shrink_to_fit();
+  reply_.headers.clear();
   return state_;
 }
 
