@@ -207,6 +207,9 @@ void MainManager::_OnCustomRate(int stars) {
       ads()->HideLargeBanner();
       ads()->ShowSmallBanner();
     }
+    // The rate-us panel opened over an empty menu (it hides the main panel): the player comes
+    // back from the store to the main panel, not to a screen without a button.
+    show(MainPanel, true);
   } else {
     show(CustomRateUsPanelThanks, true);
   }
