@@ -111,8 +111,10 @@ def store_popup():
     return _ui("RewardedPopup", full=True, shown=False, comps=[_image("#000000c8")], children=[
         _ui("Box", MID, (0, 0), (1000, 420), comps=[_image("#22303cff", sprite="panel")], children=[
             _text("Message", "", MID, (0, 60), (900, 160), font=40),
-            _button("WatchAgainButton", "OK", STORE, "WatchAgain", pos=(0, -120), size=(360, 100),
-                    color="#3fbf5f"),
+            # Says what it does: another video for the same offer. The controller's caption
+            # ("OK", "CLAIM") goes on the confirm button, never on this one.
+            _button("WatchAgainButton", "WATCH AGAIN", STORE, "WatchAgain", pos=(0, -120),
+                    size=(360, 100), color="#3fbf5f"),
             _button("OKButton", "CLAIM", STORE, "ClosePopup", pos=(0, -120), size=(360, 100),
                     shown=False),
             _button("CloseButton", "X", STORE, "ClosePopup", anchor=TR, pos=(-50, -50),
@@ -126,7 +128,7 @@ def store_manager(canvas, content):
         comp("StoreRewardedController",
              RewardedPopup=canvas + "/RewardedPopup",
              RewardedPopupText=P + "Message#Text",
-             RewardedPopupButtonText=P + "WatchAgainButton/Label#Text",
+             RewardedPopupButtonText=P + "OKButton/Label#Text",
              watchAgainBtn=P + "WatchAgainButton",
              OKbtn=P + "OKButton",
              Gold1TimesWatchedText=S + "Gold1/Counter#Text",

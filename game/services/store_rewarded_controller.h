@@ -40,6 +40,9 @@ class StoreRewardedController : public engine::Component {
 
   engine::GameObject* RewardedPopup = nullptr;
   engine::Text* RewardedPopupText = nullptr;
+  // The caption ("OK", "CLAIM") of the popup's confirm button. Never the watch-again button's
+  // label: that one must say it starts another video, or a player who presses "OK" to
+  // dismiss the popup gets another video.
   engine::Text* RewardedPopupButtonText = nullptr;
   engine::GameObject* watchAgainBtn = nullptr;
   engine::GameObject* OKbtn = nullptr;
