@@ -36,6 +36,12 @@ def shown_texts(j, out, where):
             t = j.get("fields", {}).get("text")
             if isinstance(t, str):
                 out.setdefault(pattern(t), set()).add(where)
+        if j.get("type") == "DeviceText":
+            # The controls named for each input; the Text shows one of them at a time.
+            for key in ("keyboard", "pad", "touch"):
+                t = j.get("fields", {}).get(key)
+                if isinstance(t, str):
+                    out.setdefault(pattern(t), set()).add(where)
         for v in j.values():
             shown_texts(v, out, where)
     elif isinstance(j, list):
