@@ -55,6 +55,17 @@ void openServices(const std::string& dataDir, const ServiceUrls& commandLine,
   analytics::Analytics::get().configure(as);
   adsim::Simulation::get().reset();
   if (seed) adsim::Simulation::get().seed(*seed);
+  // A QA tester may change the simulated networks' table (fill rates, latencies, revenue).
+  const std::string adsFile = dataDir + "/ads.json";
+  if (std::ifstream ads{adsFile}) {
+    std::stringstream ss;
+    ss << ads.rdbuf();
+    std::string err;
+    if (adsim::parseSimSettings(ss.str(), &adsim::Simulation::get().settings(), &err))
+      engine::log::info("ads: simulated networks' settings from " + adsFile);
+    else
+      engine::log::warning(adsFile + ": " + err + "; the shipped settings are used");
+  }
 }
 
 void closeServices(bool waitForRequests) {

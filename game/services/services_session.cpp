@@ -91,10 +91,24 @@ json adsState() {
   counts["rewards"] = c.rewards;
   counts["closed_early"] = c.closedEarly;
   j["counts"] = counts;
+  // The settings table's fill rate of each format, and what `ads fill` forces ("auto": the rate).
+  json rates = json::object(), fill = json::object();
+  for (int i = 0; i < adsim::kFormatCount; ++i) {
+    auto f = static_cast<adsim::Format>(i);
+    rates[adsim::formatKey(f)] = sim.settings().formats[i].fillRate;
+    auto o = sim.fillOverride(f);
+    fill[adsim::formatKey(f)] = o ? (*o ? "on" : "off") : "auto";
+  }
+  j["fill_rates"] = rates;
+  j["fill"] = fill;
   j["rewards"] = c.rewards;
   j["closed_early"] = c.closedEarly;
-  for (int i = 0; i < adsim::kFormatCount; ++i)
-    j[std::string(adsim::formatKey(static_cast<adsim::Format>(i))) + "_shows"] = c.shows[i];
+  for (int i = 0; i < adsim::kFormatCount; ++i) {
+    const std::string k = adsim::formatKey(static_cast<adsim::Format>(i));
+    j[k + "_shows"] = c.shows[i];
+    j[k + "_loads"] = c.loads[i];
+    j[k + "_fills"] = c.fills[i];
+  }
   return j;
 }
 

@@ -14,6 +14,16 @@ constexpr const char* kKeys[kFormatCount] = {"banner", "mrec", "interstitial", "
 constexpr const char* kLabels[kFormatCount] = {"BANNER", "MREC", "INTER", "REWARDED", "APPOPEN"};
 }  // namespace
 
+std::array<FormatSettings, kFormatCount> defaultFormatSettings() {
+  std::array<FormatSettings, kFormatCount> f{};
+  f[static_cast<int>(Format::Banner)].fillRate = 0.95;
+  f[static_cast<int>(Format::MRec)].fillRate = 0.9;
+  f[static_cast<int>(Format::Interstitial)].fillRate = 0.85;
+  f[static_cast<int>(Format::Rewarded)].fillRate = 0.8;
+  f[static_cast<int>(Format::AppOpen)].fillRate = 0.7;
+  return f;
+}
+
 const char* formatKey(Format f) {
   return kKeys[static_cast<int>(f)];
 }

@@ -39,8 +39,14 @@ struct FormatSettings {
   double revenuePerImpression = 0.002;  // USD
 };
 
+// The networks' settings table as shipped: fill rates as mediated networks report them for a
+// casual game (banners fill nearly always, full-screen formats less often, app-open ads least),
+// so loads fail now and then and the game meets its no-fill paths. Which loads fail is fixed by
+// the seed (--seed); `ads fill FORMAT on|off` overrides a format, `auto` goes back to this.
+std::array<FormatSettings, kFormatCount> defaultFormatSettings();
+
 struct SimSettings {
-  std::array<FormatSettings, kFormatCount> formats{};
+  std::array<FormatSettings, kFormatCount> formats = defaultFormatSettings();
   // Length of a rewarded video: the reward notification fires when it has played this long.
   double rewardDelaySeconds = 15;
   // Seconds from the start-up call to the initialised notification.
@@ -49,7 +55,7 @@ struct SimSettings {
   double bannerRetrySeconds = 30;
 };
 
-// Reads a settings table (JSON, see README.md). Unknown keys, wrong types and values out of
+// Reads a settings table (JSON, see README.md) over `out`: keys it leaves out keep their value. Unknown keys, wrong types and values out of
 // range are refused with a message naming the key; `out` is left alone then.
 bool parseSimSettings(std::string_view json, SimSettings* out, std::string* error);
 

@@ -251,3 +251,113 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return i.param.name; });
 
 }  // namespace
+
+namespace {
+
+// The shipped table: each format fills at its own rate, whatever else is loading, and
+// `ads fill FORMAT auto` (no override) goes back to that rate after `off`.
+struct RateCase {
+  const char* name;
+  friend void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+  adsim::Format format;
+  double rate;
+};
+
+class ShippedFillRates : public ::testing::TestWithParam<RateCase> {
+ protected:
+  ~ShippedFillRates() override { adsim::Simulation::get().reset(); }
+};
+
+TEST_P(ShippedFillRates, LoadsFillAtTheTablesRate) {
+  auto& sim = adsim::Simulation::get();
+  sim.reset();
+  sim.seed(11);
+  const RateCase& c = GetParam();
+  EXPECT_DOUBLE_EQ(sim.settings().formats[static_cast<int>(c.format)].fillRate, c.rate);
+  sim.setFillOverride(c.format, false);
+  EXPECT_FALSE(sim.rollFill(c.format));
+  sim.setFillOverride(c.format, std::nullopt);
+  constexpr int kLoads = 4000;
+  int fills = 0;
+  for (int i = 0; i < kLoads; ++i) {
+    fills += sim.rollFill(c.format) ? 1 : 0;
+    sim.rollFill(adsim::Format::Banner);  // another format loading between does not matter
+  }
+  EXPECT_NEAR(static_cast<double>(fills) / kLoads, c.rate, 0.025);
+  EXPECT_LT(fills, kLoads) << "some loads fail";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShippedFillRates,
+    ::testing::Values(RateCase{"Banner", adsim::Format::Banner, 0.95},
+                      RateCase{"MediumRectangle", adsim::Format::MRec, 0.9},
+                      RateCase{"Interstitial", adsim::Format::Interstitial, 0.85},
+                      RateCase{"Rewarded", adsim::Format::Rewarded, 0.8},
+                      RateCase{"AppOpen", adsim::Format::AppOpen, 0.7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SeededFills, TheSeedFixesWhichLoadsOfTheShippedTableFill) {
+  auto run = [](std::uint64_t seed) {
+    auto& sim = adsim::Simulation::get();
+    sim.reset();
+    sim.seed(seed);
+    std::string rolls;
+    for (int i = 0; i < 64; ++i)
+      rolls += sim.rollFill(static_cast<adsim::Format>(i % adsim::kFormatCount)) ? '1' : '0';
+    return rolls;
+  };
+  EXPECT_EQ(run(1), run(1));
+  EXPECT_NE(run(1), run(2));
+  EXPECT_NE(run(1).find('0'), std::string::npos) << "some of 64 loads fail";
+  adsim::Simulation::get().reset();
+}
+
+// A table file read over the shipped one: what it names changes, the rest stays; a bad value
+// is refused with the key that holds it, and nothing changes then.
+TEST(SimSettingsFile, OverridesWhatItNamesAndRefusesBadValuesByKey) {
+  adsim::SimSettings s;
+  std::string err;
+  ASSERT_TRUE(adsim::parseSimSettings(
+      R"({"comment": "QA", "formats": {"rewarded": {"fillRate": 0.25}}})", &s, &err))
+      << err;
+  EXPECT_DOUBLE_EQ(s.formats[static_cast<int>(adsim::Format::Rewarded)].fillRate, 0.25);
+  EXPECT_DOUBLE_EQ(s.formats[static_cast<int>(adsim::Format::Banner)].fillRate, 0.95);
+  const adsim::SimSettings before = s;
+  EXPECT_FALSE(adsim::parseSimSettings(R"({"formats": {"banner": {"fillRate": 1.5}}})", &s, &err));
+  EXPECT_EQ(err, "formats.banner.fillRate must be between 0.0 and 1.0");
+  EXPECT_FALSE(adsim::parseSimSettings(R"({"formats": {"video": {}}})", &s, &err));
+  EXPECT_NE(err.find("formats.video"), std::string::npos) << err;
+  EXPECT_DOUBLE_EQ(s.formats[static_cast<int>(adsim::Format::Banner)].fillRate,
+                   before.formats[static_cast<int>(adsim::Format::Banner)].fillRate);
+}
+
+// Loads that fail: a banner that found no ad stays hidden and the SDK tries again by itself;
+// a rewarded request with no video shows nothing, grants nothing and loads one, which the next
+// request shows.
+TEST_F(AdsRules, FailedLoadsShowNothingAndAreTriedAgain) {
+  sim().setFillOverride(adsim::Format::Banner, false);
+  sim().setFillOverride(adsim::Format::Rewarded, false);
+  start("", "1", "0");
+  EXPECT_TRUE(ads->isBannerAdLoaded) << "the failed load is remembered";
+  ads->ShowSmallBanner();
+  EXPECT_TRUE(sim().views().empty()) << "no banner to show";
+  AdsManager::rewardType = 5;
+  int loads = sim().counts().loads[static_cast<int>(adsim::Format::Rewarded)];
+  ads->ShowRewardedAd();
+  EXPECT_FALSE(sim().fullScreenUp());
+  runFor(1.5);
+  EXPECT_GT(sim().counts().loads[static_cast<int>(adsim::Format::Rewarded)], loads)
+      << "the refused request loads one";
+  EXPECT_EQ(sim().counts().rewards, 0);
+  // The networks fill again.
+  sim().setFillOverride(adsim::Format::Banner, std::nullopt);
+  sim().setFillOverride(adsim::Format::Rewarded, true);
+  runFor(31);  // the banner's own retry
+  EXPECT_FALSE(ads->isBannerAdLoaded);
+  ads->ShowRewardedAd();  // the earlier refusal loaded nothing (no fill): this one loads
+  runFor(1.5);
+  ads->ShowRewardedAd();
+  EXPECT_TRUE(sim().fullScreenUp());
+}
+
+}  // namespace
