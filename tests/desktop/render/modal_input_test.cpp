@@ -421,3 +421,32 @@ TEST_F(ModalInput, AfterTheOfferSpaceEnterAndPadANeverPause) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// The tutorial names the controls of whatever the player touched last: a pad button, a click
+// or a tap, a key.
+TEST_F(ModalInput, TheTutorialNamesTheControlsOfTheInputInUse) {
+  load(scenes::kGameplay);
+  showObject(*engine_, "/Canvas/TutorialInfoPanel");
+  auto* keys = engine_->find("/Canvas/TutorialInfoPanel/Keys")->getComponent<engine::Text>();
+  auto* names = engine_->find("/Canvas/TutorialInfoPanel/Keys")->getComponent<engine::DeviceText>();
+  ASSERT_NE(names, nullptr);
+  frames(1);
+  EXPECT_EQ(keys->text, names->keyboard);
+  padButton(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  frames(1);
+  EXPECT_EQ(keys->text, names->pad);
+  pointAt({5, 5}, true);
+  frames(1);
+  EXPECT_EQ(keys->text, names->touch);
+  tapKey(SDL_SCANCODE_DOWN);
+  frames(1);
+  EXPECT_EQ(keys->text, names->keyboard);
+  EXPECT_NE(names->pad, names->keyboard);
+  EXPECT_NE(names->touch, names->pad);
+}
+
+}  // namespace
+}  // namespace render_test
