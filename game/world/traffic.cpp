@@ -53,6 +53,37 @@ std::string TrafficCar::problem() const {
   return "";
 }
 
+engine::Collider* TrafficCar::firstInTheWay() {
+  if (obstacles.empty()) return nullptr;
+  engine::PhysicsWorld* world = engine::PhysicsWorld::of(engine());
+  if (!world) return nullptr;
+  // The lane ahead: the car's own width (a little more), from just behind the bumper to the end
+  // of the detection sphere, from the road to the roof.
+  const Vec3 size = ownSize();
+  const float halfWidth = size.x / 2 + kWayMargin;
+  const float back = kWayBehind, ahead = detectionRadius;
+  const engine::Transform& t = transform();
+  const Vec3 centre = t.position() + t.forward() * ((ahead - back) / 2) + Vec3{0, size.y / 2, 0};
+  world->overlapBoxInto(centre, {halfWidth, size.y / 2, (ahead + back) / 2}, t.rotation(),
+                        &inWay_, static_cast<std::uint32_t>(layermask));
+  for (engine::Collider* c : obstacles)
+    for (const engine::Collider* w : inWay_)
+      if (w == c) return c;
+  return nullptr;
+}
+
+Vec3 TrafficCar::ownSize() {
+  if (!sized_) {
+    sized_ = true;
+    size_ = {kDefaultWidth, kDefaultHeight, 0};
+    if (auto* b = gameObject().getComponentInChildren<engine::BoxCollider>(true)) {
+      Vec3 s = b->gameObject().transform().lossyScale();
+      size_ = {std::abs(b->size.x * s.x), std::abs(b->size.y * s.y), std::abs(b->size.z * s.z)};
+    }
+  }
+  return size_;
+}
+
 bool TrafficCar::ownCollider(const engine::Collider* c) const {
   const engine::GameObject& mine = gameObject();
   const engine::GameObject& theirs = c->gameObject();
@@ -73,25 +104,31 @@ void TrafficCar::FixedUpdate() {
   engine::Transform& t = transform();
   Vec3 pos = t.position();
 
-  // 1. Obstacles in the detection sphere.
+  // 1. Obstacles in the detection sphere, nearest first. The car's own body always touches
+  //    the sphere round its front bumper; it is never an obstacle.
   engine::PhysicsWorld* world = engine::PhysicsWorld::of(engine());
   obstacles.clear();
-  if (world)
-    world->overlapSphereInto(pos, detectionRadius, &obstacles,
-                             static_cast<std::uint32_t>(layermask));
-
-  // 2. Speed: cruise when nothing is there; stop for anything else; ease back toward cruising
-  //    for the car's own collider. The value after the last collider stands.
-  if (obstacles.empty()) {
-    speed = RegularSpeed;
-  } else {
-    for (const engine::Collider* c : obstacles) {
-      if (!ownCollider(c)) {
-        speed = 0;
-      } else {
-        speed = speed + (RegularSpeed - speed) * engine::clamp01(dt * 5);
-      }
+  bool ownInRange = false;
+  if (world) {
+    world->overlapSphereNearestInto(pos, detectionRadius, &found_, nullptr,
+                                    static_cast<std::uint32_t>(layermask));
+    for (engine::Collider* c : found_) {
+      if (ownCollider(c))
+        ownInRange = true;
+      else
+        obstacles.push_back(c);
     }
+  }
+
+  // 2. Speed: the nearest obstacle in the car's way stops it; what only stands beside it (a
+  //    car in the other lane, a tuk-tuk at the kerb) or nothing at all lets it pull away again,
+  //    gradually when it was held. Nothing in range at all: cruising speed at once.
+  if (obstacles.empty() && !ownInRange) {
+    speed = RegularSpeed;
+  } else if (firstInTheWay() != nullptr) {
+    speed = 0;
+  } else {
+    speed = speed + (RegularSpeed - speed) * engine::clamp01(dt * 5);
   }
 
   // 3. Waypoint reached?

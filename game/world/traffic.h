@@ -61,7 +61,8 @@ class TrafficCar : public engine::Component {
   float turnRadius = 2;                          // turn limit and turn rate; must be positive
   int currentWaypointIndex = 0;
   int layermask = 0;                             // layers whose colliders are obstacles
-  std::vector<engine::Collider*> obstacles;      // the latest obstacle query
+  // The latest obstacle query, nearest first, without the car's own colliders.
+  std::vector<engine::Collider*> obstacles;
 
   // Start-up, when the car first becomes active: its waypoints from the route's children, and
   // the car on the first of them.
@@ -72,9 +73,21 @@ class TrafficCar : public engine::Component {
   // Why the car cannot drive, or empty when it can.
   std::string problem() const;
 
+  // How far the lane the car checks reaches beyond its sides, and behind its bumper.
+  static constexpr float kWayMargin = 0.05f;
+  static constexpr float kWayBehind = 0.3f;
+
  private:
+  static constexpr float kDefaultWidth = 1.8f, kDefaultHeight = 1.5f;
   bool warned_ = false;
   bool ownCollider(const engine::Collider* c) const;
+  // The nearest obstacle inside the lane ahead of the car, or nullptr.
+  engine::Collider* firstInTheWay();
+  // The car's body box (width, height, length), from its first solid box collider.
+  engine::Vec3 ownSize();
+  bool sized_ = false;
+  engine::Vec3 size_{};
+  std::vector<engine::Collider*> found_, inWay_;
 };
 
 class TrafficManager : public engine::Component {

@@ -263,6 +263,7 @@ struct PhysicsWorld::Impl {
   detail::AabbCollect found;
   detail::AabbCollect queryFound;  // overlapSphere's
   std::vector<ColliderRec*> queryHits;
+  std::vector<std::pair<float, Collider*>> queryOrder;  // overlapSphereNearestInto's
   std::vector<std::unique_ptr<ColliderRec>> graveyard;  // removed while notifying
   std::uint64_t nextId = 1;
 

@@ -277,6 +277,17 @@ class PhysicsWorld : public EngineModule {
   // step.
   void overlapSphereInto(Vec3 center, float radius, std::vector<Collider*>* out,
                          std::uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+  // The colliders overlapSphereInto finds, nearest first: by how far `center` is from each
+  // one's closest point (0 inside it; ties in join order). `distances`, when given, receives
+  // those distances in the same order. Boxes, spheres and capsules are measured exactly; other
+  // shapes count as 0 away.
+  void overlapSphereNearestInto(Vec3 center, float radius, std::vector<Collider*>* out,
+                                std::vector<float>* distances = nullptr,
+                                std::uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+  // Every collider that overlaps the box of `halfExtents` centred on `center` and turned by
+  // `rotation`, filtered as overlapSphere, in join order.
+  void overlapBoxInto(Vec3 center, Vec3 halfExtents, Quat rotation, std::vector<Collider*>* out,
+                      std::uint32_t layerMask = kAllLayers, bool includeTriggers = true);
   // The nearest collider along a ray; triggers only when asked; `ignore`'s own colliders never.
   // A ray that starts inside a collider does not hit it. Boxes, spheres and the ground are
   // hit exactly (to the millimetre at any size).

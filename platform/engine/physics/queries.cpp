@@ -59,6 +59,100 @@ void PhysicsWorld::overlapSphereInto(Vec3 center, float radius, std::vector<Coll
 
 namespace {
 
+// How far `p` is from the closest point of a shape at its world pose (0 inside it).
+btScalar distanceTo(const btVector3& p, const btCollisionShape& shape, const btTransform& world) {
+  const btVector3 o = world.invXform(p);
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      const btVector3 q(btClamped(o.x(), -h.x(), h.x()), btClamped(o.y(), -h.y(), h.y()),
+                        btClamped(o.z(), -h.z(), h.z()));
+      return (o - q).length();
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      return std::max(btScalar(0),
+                      o.length() - static_cast<const btSphereShape&>(shape).getRadius());
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& cap = static_cast<const btCapsuleShape&>(shape);
+      btVector3 axis(0, 0, 0);
+      axis[cap.getUpAxis()] = cap.getHalfHeight();
+      const btVector3 ab = axis * 2;
+      const btScalar t = btClamped((o + axis).dot(ab) / ab.length2(), btScalar(0), btScalar(1));
+      return std::max(btScalar(0), (o - (-axis + ab * t)).length() - cap.getRadius());
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void PhysicsWorld::overlapSphereNearestInto(Vec3 center, float radius, std::vector<Collider*>* out,
+                                            std::vector<float>* distances,
+                                            std::uint32_t layerMask, bool includeTriggers) {
+  overlapSphereInto(center, radius, out, layerMask, includeTriggers);
+  if (distances) distances->clear();
+  if (out->empty()) return;
+  // The records are in join order; a stable sort by distance keeps that order for ties.
+  std::vector<std::pair<float, Collider*>>& order = impl_->queryOrder;
+  order.clear();
+  const btVector3 p = toBt(center);
+  for (Collider* c : *out) {
+    const ColliderRec* r = c->rec_;
+    btTransform w = r->place == ColliderRec::Place::Child && r->owner && r->owner->body
+                        ? r->owner->body->getWorldTransform() * r->local
+                        : (r->object ? r->object->getWorldTransform() : r->cur);
+    order.push_back({static_cast<float>(distanceTo(p, *r->shape, w)), c});
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    (*out)[i] = order[i].second;
+    if (distances) distances->push_back(order[i].first);
+  }
+}
+
+void PhysicsWorld::overlapBoxInto(Vec3 center, Vec3 halfExtents, Quat rotation,
+                                  std::vector<Collider*>* out, std::uint32_t layerMask,
+                                  bool includeTriggers) {
+  if (dirty_ && !stepping_) sync(false);
+  out->clear();
+  if (!std::isfinite(center.x + center.y + center.z + halfExtents.x + halfExtents.y +
+                     halfExtents.z) ||
+      !(halfExtents.x >= 0 && halfExtents.y >= 0 && halfExtents.z >= 0))
+    return;
+  const btVector3 h(std::max(halfExtents.x, 1e-4f), std::max(halfExtents.y, 1e-4f),
+                    std::max(halfExtents.z, 1e-4f));
+  btBoxShape box(h);
+  box.setMargin(0);
+  const btTransform at(toBt(rotation.normalized()), toBt(center));
+  btVector3 lo, hi;
+  box.getAabb(at, lo, hi);
+  AabbCollect& found = impl_->queryFound;
+  std::vector<ColliderRec*>& hits = impl_->queryHits;
+  found.found.clear();
+  hits.clear();
+  impl_->broadphase.aabbTest(lo, hi, found);
+  auto test = [&](ColliderRec* c, const btTransform& w) {
+    if (passes(c, layerMask, includeTriggers) && overlaps(box, at, *c->shape, w, impl_->world))
+      hits.push_back(c);
+  };
+  for (btCollisionObject* o : found.found) {
+    if (o->getUserIndex() == kTagBody) {
+      auto* b = static_cast<BodyRec*>(o->getUserPointer());
+      for (ColliderRec* c : b->children) test(c, o->getWorldTransform() * c->local);
+    } else if (o->getUserIndex() == kTagCollider) {
+      test(static_cast<ColliderRec*>(o->getUserPointer()), o->getWorldTransform());
+    }
+  }
+  std::sort(hits.begin(), hits.end(),
+            [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  for (ColliderRec* c : hits) out->push_back(c->c);
+}
+
+namespace {
+
 // Where a ray (from + t (to - from), t in 0..1) enters one shape; false when it misses or starts
 // inside. Boxes, spheres and planes are solved exactly: Bullet's general convex cast is only good
 // to a few centimetres on large shapes, which makes wheels on big scenery jitter.

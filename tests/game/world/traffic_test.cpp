@@ -226,8 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpeedCase{"AnotherCarStopsIt", true, kTrafficLayer, false, 10, 0},
         SpeedCase{"ThePlayerStopsIt", true, kPlayerLayer, false, 10, 0},
         SpeedCase{"ALayerOutsideTheMaskIsNoObstacle", true, 0, false, 0, 1},
-        // Reported after the other collider, its own collider leaves a tenth of cruising speed.
-        SpeedCase{"OwnColliderAfterAnotherLeavesAFraction", true, kTrafficLayer, true, 10, 1}),
+        // Whichever joined the world first, the car's own collider never counts: the other
+        // one in its way stops it.
+        SpeedCase{"OwnColliderJoinedAfterTheObstacleStillStops", true, kTrafficLayer, true, 10, 0},
+        SpeedCase{"ObstacleJoinedAfterItsOwnColliderStops", true, kPlayerLayer, false, 10, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrafficTest, WithOnlyItsOwnColliderReturnsToCruiseGradually) {
@@ -255,8 +257,55 @@ TEST_F(TrafficTest, StoppedCarNeitherTurnsNorMoves) {
   EXPECT_EQ(t->speed, 0);
   EXPECT_NEAR(yawOf(t->transform()), 0, 1e-4f);
   EXPECT_NEAR(t->transform().position().length(), 0, 1e-5f);
-  EXPECT_EQ(t->obstacles.size(), 2u);
+  // Its own collider is in the sphere too, but never among its obstacles.
+  ASSERT_EQ(t->obstacles.size(), 1u);
+  EXPECT_EQ(t->obstacles[0]->gameObject().name(), "Obstacle");
 }
+
+// What the sphere finds beside the car's lane (a car in the other lane, a tuk-tuk at the kerb)
+// does not stop it, and the nearest obstacle in its way does whatever the order things joined
+// the world. The car's body is 1.8 m wide, so its lane ahead reaches 0.95 m to each side.
+struct WayCase {
+  const char* name;
+  std::vector<Vec3> obstacles;  // unit boxes, in the order they join the world (before the car)
+  float wantSpeed;              // after one step from 10 (the ease keeps 10)
+  const char* nearest;          // name of obstacles[0] after the step ("" when none)
+};
+
+void PrintTo(const WayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TrafficWay : public TrafficTest, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(TrafficWay, OnlyWhatIsInItsWayStopsIt) {
+  const WayCase& c = GetParam();
+  engine::GameObject* r = route("Route", {{0, 0, 0}, {0, 0, 100}});
+  for (std::size_t i = 0; i < c.obstacles.size(); ++i)
+    obstacle(c.obstacles[i], kTrafficLayer)->setName("Obstacle_" + std::to_string(i));
+  TrafficCar* t = car("Car", r);
+  start();
+  t->speed = 10;
+  step(t);
+  EXPECT_NEAR(t->speed, c.wantSpeed, 1e-4f);
+  ASSERT_EQ(t->obstacles.size(), c.obstacles.size());
+  if (!c.obstacles.empty()) {
+    EXPECT_EQ(t->obstacles[0]->gameObject().name(), c.nearest);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traffic, TrafficWay,
+    ::testing::Values(
+        WayCase{"AheadInTheLaneStops", {{0, 0.5f, 1.6f}}, 0, "Obstacle_0"},
+        WayCase{"BesideTheLaneDrivesOn", {{1.6f, 0.5f, 0.5f}}, 10, "Obstacle_0"},
+        WayCase{"ReachingIntoTheLaneStops", {{1.3f, 0.5f, 1.0f}}, 0, "Obstacle_0"},
+        // The nearer one beside the lane comes first; the one ahead still stops the car.
+        WayCase{"NearerBesideFartherAheadStops", {{0, 0.5f, 2.2f}, {-1.5f, 0.5f, 0.2f}}, 0,
+                "Obstacle_1"},
+        WayCase{"BothSidesClearDrivesOn", {{-1.6f, 0.5f, 0.3f}, {1.7f, 0.5f, 0.8f}}, 10,
+                "Obstacle_0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the manager -----------------------------------------------------------------------------
 

@@ -333,6 +333,53 @@ TEST_F(PhysicsTest, RestingContactDoesNotFlicker) {
 
 // --- Queries --------------------------------------------------------------------------------
 
+// Nearest first, whatever the order the colliders joined: a box joined first but farther
+// comes after a sphere and a body's box that are nearer; ties keep the join order.
+TEST_F(PhysicsTest, OverlapSphereNearestOrdersByDistanceToTheSurface) {
+  box("FarBox", {0, 0, 2.5f}, {1, 1, 1});                   // surface 2 m away
+  GameObject* s = engine_->createObject("Ball");
+  s->transform().setPosition({-1.6f, 0, 0});
+  s->addComponent<SphereCollider>()->radius = 0.5f;          // 1.1 m
+  GameObject* car = box("BodyBox", {0, 0, -1.0f}, {1, 1, 1});  // 0.5 m, part of a body
+  body(car, false);
+  box("Inside", {0, 0.2f, 0}, {1, 1, 1});                   // the centre is inside: 0
+  box("TieA", {3, 0, 0}, {1, 1, 1});                        // 2.5 m
+  box("TieB", {-3, 0, 0}, {1, 1, 1});                       // 2.5 m
+  box("OutOfRange", {0, 0, 4}, {1, 1, 1});
+  std::vector<Collider*> found;
+  std::vector<float> d;
+  world_.overlapSphereNearestInto({0, 0, 0}, 3, &found, &d);
+  std::vector<std::string> names;
+  for (Collider* c : found) names.push_back(c->gameObject().name());
+  EXPECT_THAT(names, ElementsAre("Inside", "BodyBox", "Ball", "FarBox", "TieA", "TieB"));
+  ASSERT_EQ(d.size(), 6u);
+  const float want[] = {0, 0.5f, 1.1f, 2, 2.5f, 2.5f};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(d[i], want[i], 1e-3f) << names[i];
+  // The same filters as the plain query.
+  world_.overlapSphereNearestInto({0, 0, 0}, 3, &found, nullptr, 0);
+  EXPECT_THAT(found, IsEmpty());
+}
+
+// A turned box finds what its corners reach and not what an unturned box of the same size
+// would; bad sizes find nothing.
+TEST_F(PhysicsTest, OverlapBoxTurnsWithItsRotation) {
+  box("AlongTheDiagonal", {2.2f, 0, 2.2f}, {0.5f, 0.5f, 0.5f});
+  box("OnTheXAxis", {2.2f, 0, 0}, {0.5f, 0.5f, 0.5f});
+  auto names = [&](Quat q, Vec3 half) {
+    std::vector<Collider*> found;
+    world_.overlapBoxInto({0, 0, 0}, half, q, &found);
+    std::vector<std::string> out;
+    for (Collider* c : found) out.push_back(c->gameObject().name());
+    return out;
+  };
+  // Long along its own z: turned 45 degrees it reaches the diagonal, unturned the x axis not
+  // at all (2.2 m is beyond its 0.5 m half width).
+  EXPECT_THAT(names(Quat::euler({0, 45, 0}), {0.5f, 0.5f, 3.5f}), ElementsAre("AlongTheDiagonal"));
+  EXPECT_THAT(names(Quat::euler({0, 90, 0}), {0.5f, 0.5f, 3.5f}), ElementsAre("OnTheXAxis"));
+  EXPECT_THAT(names(Quat::euler({0, 0, 0}), {0.5f, 0.5f, 3.5f}), IsEmpty());
+  EXPECT_THAT(names(Quat::euler({0, 45, 0}), {-1, 0.5f, 3.5f}), IsEmpty());
+}
+
 TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
   GameObject* a = box("A", {1, 0, 0}, {1, 1, 1});
   GameObject* b = box("B", {0, 0, 1}, {1, 1, 1});
