@@ -181,12 +181,30 @@ def lane(g, ei):
     return g.edges[ei]["width"] / 4.0
 
 
-def spawn_for(g, pick, pick_yaw):
-    # On the first ride's road, 40 m back along it, facing the pick-up.
+def spawn_for(g, pick, pick_yaw, back_m=40):
+    # On the first ride's road, `back_m` back along it, facing the pick-up.
     back = math.radians(pick_yaw)
-    sx = pick[0] - 40 * math.sin(back)
-    sz = pick[1] - 40 * math.cos(back)
+    sx = pick[0] - back_m * math.sin(back)
+    sz = pick[1] - back_m * math.cos(back)
     return snap_spawn(g, ((round(sx, 2), round(sz, 2)), pick_yaw))
+
+
+# A spawn this close to a ride's start point (its trigger is 9 x 12 m) would start that ride on
+# the first physics step: --validate wants 5 m between the spawn and the trigger.
+SPAWN_CLEAR_M = 15
+
+
+def clear_spawn(g, rides, car_starts):
+    """The spawn 40 m behind the first pick-up, or, where another ride's start point lies there,
+    the nearest distance back (or ahead of it) that is clear of every start point and of where
+    the traffic starts."""
+    first = rides[0]
+    for back_m in (40, 25, 55, 70, 85, 100):
+        spawn = spawn_for(g, first["pick"], first["pick_yaw"], back_m)
+        if all(math.dist(spawn[0], r["pick"]) >= SPAWN_CLEAR_M for r in rides) and \
+                (back_m == 40 or all(math.dist(spawn[0], c) >= 30 for c in car_starts)):
+            return spawn
+    raise RuntimeError("no clear spawn behind the first pick-up")
 
 
 def make_level(g, mode, level, rng, seen, car_starts):
@@ -240,7 +258,7 @@ def make_level(g, mode, level, rng, seen, car_starts):
                           speed=speed, curve=CURVES[rng.randrange(2)] if level > 10 else "linear",
                           side=-1, length=round(length, 1),
                           arrowSpacing=20.0 if length < 300 else 40.0))
-    spawn = spawn_for(g, rides[0]["pick"], rides[0]["pick_yaw"])
+    spawn = clear_spawn(g, rides, car_starts)
     best = sum(r["fares"][0] + 0.9 * (r["fares"][1] - r["fares"][0]) for r in rides)
     share = lerp(*chapter["share"], t)
     target = int(round(best * share / 5) * 5)

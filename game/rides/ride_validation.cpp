@@ -3,6 +3,10 @@
 // when a player drives into it.
 #include "game/rides/ride_validation.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -10,8 +14,10 @@
 #include "game/rides/ride.h"
 #include "game/rides/ride_end_point.h"
 #include "game/rides/ride_manager.h"
+#include "game/rides/ride_start_point.h"
 #include "platform/base/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/physics/physics.h"
 #include "platform/engine/scene_file.h"
 
 namespace ride_rules {
@@ -87,6 +93,67 @@ void checkSeats(const std::string& file, const RideManager& rm, const std::vecto
   }
 }
 
+// The file a level's content comes from: its root "Classic_29" is levels/classic_29.json.
+std::string levelFile(const engine::GameObject* root, const char* mode, std::size_t index) {
+  std::string name = root ? root->name() : "";
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.empty()) name = std::string(mode) + "_" + std::to_string(index + 1);
+  return "levels/" + name + ".json";
+}
+
+// How far `p` lies outside a start point's trigger volume (0 inside it); a start point without
+// a box or sphere volume counts as its position.
+float distanceToVolume(const engine::GameObject& point, engine::Vec3 p) {
+  const engine::Transform& t = point.transform();
+  for (const auto& c : point.components()) {
+    const auto* col = dynamic_cast<const engine::Collider*>(c.get());
+    if (!col || !col->isTrigger) continue;
+    const engine::Vec3 local = t.inverseTransformPoint(p) - col->center;
+    const engine::Vec3 s = t.lossyScale();
+    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(col)) {
+      // Outside distance per axis, in metres.
+      auto out = [](float v, float half, float scale) {
+        return std::max(0.0f, std::abs(v) - half) * std::abs(scale);
+      };
+      const float dx = out(local.x, box->size.x / 2, s.x);
+      const float dy = out(local.y, box->size.y / 2, s.y);
+      const float dz = out(local.z, box->size.z / 2, s.z);
+      return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(col)) {
+      const float scale = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+      return std::max(0.0f, local.length() * scale - sphere->radius * scale);
+    }
+  }
+  return engine::distance(t.position(), p);
+}
+
+// A vehicle spawned in or beside a ride's start volume starts that ride on its first physics
+// step, before the player has seen the level.
+void checkSpawnClear(const std::string& file, const std::string& levelFileName,
+                     const std::string& level, const engine::GameObject& spawn,
+                     engine::GameObject& ridesParent, std::vector<engine::SceneError>& errors) {
+  const engine::Vec3 at = spawn.transform().position();
+  for (const RideStartPoint* sp : componentsBelow<RideStartPoint>(ridesParent)) {
+    const float d = distanceToVolume(sp->gameObject(), at);
+    if (d >= kSpawnClearance) continue;
+    const engine::GameObject* rideObj =
+        sp->Ride ? &sp->Ride->gameObject() : sp->gameObject().parent();
+    const std::string ride = rideObj ? rideObj->name() : sp->gameObject().name();
+    char buf[160];
+    if (d <= 0)
+      std::snprintf(buf, sizeof buf, "the spawn point (%.1f, %.1f) is inside", static_cast<double>(at.x),
+                    static_cast<double>(at.z));
+    else
+      std::snprintf(buf, sizeof buf, "the spawn point (%.1f, %.1f) is %.1f m from",
+                    static_cast<double>(at.x), static_cast<double>(at.z), static_cast<double>(d));
+    errors.push_back({file, spawn.path(),
+                      levelFileName + ": " + level + ": " + buf + " the start point of " + ride +
+                          " (at least " + std::to_string(static_cast<int>(kSpawnClearance)) +
+                          " m clear, or the ride starts itself)"});
+  }
+}
+
 void checkTables(const std::string& file, const LevelManager& lm, const char* label,
                  const std::vector<engine::GameObject*>& levels,
                  const std::vector<engine::GameObject*>& spawns,
@@ -110,6 +177,9 @@ void checkTables(const std::string& file, const LevelManager& lm, const char* la
       fail(level + ": no rides parent");
       continue;
     }
+    if (i < spawns.size() && spawns[i])
+      checkSpawnClear(file, levelFile(i < levels.size() ? levels[i] : nullptr, label, i), level,
+                      *spawns[i], *parent, errors);
     double sum = 0;
     for (const Ride* r : componentsBelow<Ride>(*parent)) sum += r->MaxFare;
     if (sum < targets[i])

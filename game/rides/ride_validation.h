@@ -5,7 +5,9 @@
 //  and minimap
 //    marker of a ride is set;
 //  - each level's target is above 0 and the MaxFares of its rides add up to at least the target;
-//    a mode's four level tables have the same length.
+//    a mode's four level tables have the same length;
+//  - a level's spawn point lies at least kSpawnClearance outside every start point volume of
+//    its rides (else the ride starts on the first physics step).
 #pragma once
 
 #include <string>
@@ -20,6 +22,8 @@ inline constexpr float kMaxTimeForRide = 500;
 // A fare past this is a typo (shipped rides pay up to a few hundred); it also keeps every sum
 // of fares far inside the int range.
 inline constexpr float kMaxFare = 1'000'000;
+// Metres between a level's spawn point and the trigger volume of any of its rides' start points.
+inline constexpr float kSpawnClearance = 5;
 
 // The rule itself (registered with engine::addValidationRule at start-up).
 void check(const std::string& file, const std::vector<engine::GameObject*>& roots,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -314,5 +315,70 @@ TEST_F(ContentRulesTest, LevelTargetsAndSeatsAreChecked) {
   EXPECT_TRUE(reported("time tables differ in length")) << all;
   EXPECT_FALSE(reported("time level 1:")) << all;  // 90 is within reach
 }
+
+// A level whose spawn point lies in or beside a ride's start volume would start that ride on
+// its first physics step: each such level is reported naming its file and the ride; a spawn
+// clear of every volume is not. The start volume is 9 x 12 m (as the shipped ones).
+struct SpawnCase {
+  const char* name;
+  float x, z;          // the spawn point; the ride's start point stands at the origin
+  const char* words;   // in the message, or "" when the level passes
+};
+
+void PrintTo(const SpawnCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SpawnRule : public ContentRulesTest, public ::testing::WithParamInterface<SpawnCase> {};
+
+TEST_P(SpawnRule, SpawnKeepsClearOfEveryStartVolume) {
+  const SpawnCase& c = GetParam();
+  std::string ride = rideJson("Ride_2", 1, 1, 1, R"(, "MaxFare": 100)");
+  const std::string plain = R"({"name": "StartPoint", "components": [{"type": "RideStartPoint"}]})";
+  const std::string volume = R"({"name": "StartPoint", "components": [{"type": "RideStartPoint"},
+      {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [9, 4, 12], "center": [0, 2, 0]}}]})";
+  ASSERT_NE(ride.find(plain), std::string::npos);
+  ride.replace(ride.find(plain), plain.size(), volume);
+  // A far ride first, so the rule looks past the first ride of the level.
+  std::string far = rideJson("Ride_1", 1, 1, 1, R"(, "MaxFare": 100)");
+  far.insert(far.find("\"components\""), R"("position": [0, 0, 300], )");
+  write("levels/classic_7.json", R"({"object": {"name": "Classic_7", "children": [
+      {"name": "SpawnPoint", "position": [)" + std::to_string(c.x) + ", 0.6, " +
+                                     std::to_string(c.z) + R"(]},
+      {"name": "Rides", "children": [)" + far + "," + ride + "]}]}}");
+  write("scene.json", R"({"objects": [
+    {"name": "Levels", "children": [{"name": "Classic_7", "include": "levels/classic_7.json"}]},
+    {"name": "Managers", "components": [
+      {"type": "LevelManager", "fields": {
+        "ClassicLevels": ["/Levels/Classic_7"],
+        "ClassicLevelsSpawnPoints": ["/Levels/Classic_7/SpawnPoint"],
+        "ClassicLevelsRidesParent": ["/Levels/Classic_7/Rides"],
+        "ClassicLevelsFareTarget": [100]}}]}]})");
+  std::vector<engine::SceneError> errors = engine::validateContent(dir.string());
+  std::vector<std::string> spawnErrors;
+  for (const auto& e : errors)
+    if (e.message.find("from the start point of") != std::string::npos ||
+        e.message.find("inside the start point of") != std::string::npos)
+      spawnErrors.push_back(e.text());
+  if (std::string(c.words).empty()) {
+    EXPECT_TRUE(spawnErrors.empty()) << spawnErrors.front();
+    return;
+  }
+  ASSERT_EQ(spawnErrors.size(), 1u) << errorsText(errors);
+  EXPECT_NE(spawnErrors[0].find("levels/classic_7.json: classic level 1:"), std::string::npos)
+      << spawnErrors[0];
+  EXPECT_NE(spawnErrors[0].find("the start point of Ride_2"), std::string::npos) << spawnErrors[0];
+  EXPECT_NE(spawnErrors[0].find(c.words), std::string::npos) << spawnErrors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentRules, SpawnRule,
+    ::testing::Values(SpawnCase{"InsideTheVolume", 0, 1.9f, "is inside"},
+                      // 4.5 m half width: 2 m beyond the volume's side.
+                      SpawnCase{"BesideTheVolume", 6.5f, 0, "is 2.0 m from"},
+                      SpawnCase{"JustShortOfFiveMetres", 0, -10.9f, "is 4.9 m from"},
+                      SpawnCase{"FiveMetresClear", 0, -11.1f, ""},
+                      SpawnCase{"FarBehind", 0, -40, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
