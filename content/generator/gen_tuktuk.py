@@ -99,11 +99,13 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
 
 rig = obj("ChaseRig", comps=[
     # The camera keeps a clear line past walls, houses and trunks, but not past what moves: a
-    # car that waits behind the stopped tuk-tuk (traffic stops for the player at every pick-up)
-    # or an animal would otherwise pull it into the cab.
+    # car that waits behind the tuk-tuk when it stops in the lane, or an animal, would otherwise
+    # pull it into the cab. Traffic close behind lifts it instead, to look down over the car
+    # behind at the tuk-tuk and the road ahead.
     comp("ChaseCamera", target=T, camera="./ChaseRig/MainCamera#Camera", distance=9, height=2.4,
          lookHeight=1.0,
-         collisionLayers=~((1 << PLAYER_LAYER) | (1 << TRAFFIC_LAYER) | (1 << ANIMAL_LAYER)))],
+         collisionLayers=~((1 << PLAYER_LAYER) | (1 << TRAFFIC_LAYER) | (1 << ANIMAL_LAYER)),
+         behindLayers=(1 << TRAFFIC_LAYER))],
     children=[obj("MainCamera", comps=[
         comp("Camera", isMain=True, fieldOfView=60, farClipPlane=2000, nearClipPlane=0.3),
         # Small props (layer 9) are not drawn beyond 120 m.

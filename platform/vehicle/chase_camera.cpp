@@ -1,5 +1,6 @@
 #include "platform/vehicle/chase_camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -72,7 +73,7 @@ void ChaseCamera::follow(float dt, bool immediate) {
   Vec3 tp = t->transform().position();
   Vec3 f = t->transform().forward();
   float wantYaw = std::atan2(f.x, f.z) * engine::kRad2Deg;
-  float wantHeight = tp.y + height;
+  const float wantHeight = tp.y + height;
   if (!placed_) free_ = rig.position();
   Vec3 here = free_;
   float k = immediate ? 1 : approach(positionDamping, dt);
@@ -81,13 +82,34 @@ void ChaseCamera::follow(float dt, bool immediate) {
   if (immediate || !placed_) yaw_ = wantYaw;
   yaw_ = wrapDegrees(yaw_ + wrapDegrees(wantYaw - yaw_) * kr);
 
-  // Behind the target along the smoothed heading, at the follow distance over the ground.
+  // Behind the target along the smoothed heading, at the follow distance over the ground;
+  // over what is close behind, higher and nearer, looking past the target.
   Vec3 back = Quat::euler(0, yaw_, 0) * Vec3{0, 0, -1};
+  const float top = topBehind(*t, back);
+  const float closeWant = top >= 0 ? 1.0f : 0.0f;
+  // A target put somewhere else (a teleport, a restart) has left what was behind it.
+  const bool jumped = placed_ && engine::distance(tp, lastTarget_) > kJumpMetres;
+  lastTarget_ = tp;
+  if (immediate || jumped) {
+    close_ = closeWant;
+    if (top >= 0) closeTop_ = top;
+  } else {
+    const float rise = approach(closeRiseDamping, dt);
+    const float settle = approach(closeReturnDamping, dt);
+    close_ += (closeWant - close_) * (closeWant > close_ ? rise : settle);
+    if (top >= 0) closeTop_ += (top - closeTop_) * (top > closeTop_ ? rise : settle);
+  }
   Vec3 want{tp.x + back.x * distance, wantHeight, tp.z + back.z * distance};
   Vec3 pos{here.x + (want.x - here.x) * k, here.y + (want.y - here.y) * kh,
            here.z + (want.z - here.z) * k};
   if (immediate) pos = want;
   free_ = pos;
+  // The close view is blended over the usual one, which goes on following underneath.
+  if (close_ > 0) {
+    const float closeAt = std::max(closeHeight, closeTop_ + closeClearance);
+    const Vec3 over{tp.x + back.x * closeDistance, tp.y + closeAt, tp.z + back.z * closeDistance};
+    pos = pos + (over - pos) * close_;
+  }
 
   // Pulled in at once in front of whatever blocks the line; back out gently.
   Vec3 pivot = tp + Vec3{0, lookHeight, 0};
@@ -99,7 +121,7 @@ void ChaseCamera::follow(float dt, bool immediate) {
   pos = pivot + (pos - pivot) * share_;
 
   rig.setPosition(pos);
-  Vec3 look = pivot - pos;
+  Vec3 look = pivot - back * (closeLookAhead * close_) - pos;
   if (look.length() > 1e-4f) rig.setRotation(Quat::lookRotation(look));
   placed_ = true;
 
@@ -115,6 +137,7 @@ void ChaseCamera::follow(float dt, bool immediate) {
 
 void ChaseCamera::describe(nlohmann::json& j) const {
   j["clear_share"] = share_;
+  j["close_share"] = close_;
 }
 
 float ChaseCamera::clearLine(engine::GameObject& target, Vec3 pivot, Vec3 want) {
@@ -128,6 +151,37 @@ float ChaseCamera::clearLine(engine::GameObject& target, Vec3 pivot, Vec3 want) 
                            static_cast<std::uint32_t>(collisionLayers), false, own))
     return 1;
   return engine::clamp01(hit.distance / full);
+}
+
+float ChaseCamera::topBehind(engine::GameObject& target, Vec3 back) {
+  if (behindLayers == 0) return -1;
+  auto* physics = engine::PhysicsWorld::of(engine());
+  if (!physics) return -1;
+  // From the target's origin back to the follow distance and a little past it, so that a car
+  // pulling up behind is seen before it is under the camera.
+  const float length = distance + 2;
+  const Vec3 tp = target.transform().position();
+  const Vec3 centre = tp + back * (length / 2) + Vec3{0, behindHeight / 2 - 0.5f, 0};
+  const Quat turn = Quat::lookRotation(Vec3{back.x, 0, back.z});
+  physics->overlapBoxInto(centre, {behindWidth / 2, behindHeight / 2, length / 2}, turn, &behind_,
+                          static_cast<std::uint32_t>(behindLayers), false);
+  float top = -1;
+  for (engine::Collider* c : behind_) {
+    const engine::GameObject& o = c->gameObject();
+    // The vehicle's own body and whoever rides in it.
+    if (&o == &target || target.isAncestorOf(&o)) continue;
+    float y = tp.y + behindHeight;
+    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c)) {
+      y = -1e9f;
+      const Vec3 h = box->size * 0.5f;
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+        y = std::max(y, o.transform().transformPoint(box->center + corner).y);
+      }
+    }
+    top = std::max(top, std::max(0.0f, y - tp.y));
+  }
+  return top;
 }
 
 namespace {
@@ -146,7 +200,16 @@ engine::TypeRegistrar<ChaseCamera> gChase("ChaseCamera", [](auto& t) {
       .field("fieldOfViewDamping", &C::fieldOfViewDamping)
       .field("collisionRadius", &C::collisionRadius)
       .field("collisionLayers", &C::collisionLayers)
-      .field("returnDamping", &C::returnDamping);
+      .field("returnDamping", &C::returnDamping)
+      .field("behindLayers", &C::behindLayers)
+      .field("behindWidth", &C::behindWidth)
+      .field("behindHeight", &C::behindHeight)
+      .field("closeDistance", &C::closeDistance)
+      .field("closeHeight", &C::closeHeight)
+      .field("closeClearance", &C::closeClearance)
+      .field("closeLookAhead", &C::closeLookAhead)
+      .field("closeRiseDamping", &C::closeRiseDamping)
+      .field("closeReturnDamping", &C::closeReturnDamping);
 });
 }  // namespace
 

@@ -9,11 +9,14 @@
 // the camera's local pose back to zero (and enabling the rig) returns to the chase view.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/math.h"
 #include "platform/engine/component.h"
 
 namespace engine {
 class Camera;
+class Collider;
 class GameObject;
 }  // namespace engine
 
@@ -48,10 +51,31 @@ class ChaseCamera : public engine::Component {
   int collisionLayers = -1;
   // How fast it eases back out once the way clears (per second).
   float returnDamping = 2.5f;
+  // Something close behind: anything on `behindLayers` (a bit mask; 0: never) in the stretch
+  // of road between the vehicle's rear and the camera's follow distance, `behindWidth` wide
+  // and `behindHeight` high. The clear line does not look at these layers (a car waiting
+  // behind would pull the camera into the cab); instead the camera closes to `closeDistance`
+  // and rises `closeClearance` above the top of what is behind (at least to `closeHeight`),
+  // looking `closeLookAhead` past the vehicle, so that it looks down over the vehicle behind
+  // at the vehicle and the road ahead.
+  int behindLayers = 0;
+  float behindWidth = 4;
+  float behindHeight = 4;
+  float closeDistance = 5.5f;
+  float closeHeight = 4.5f;
+  float closeClearance = 3.9f;
+  float closeLookAhead = 5;
+  // How fast it rises into that view, and how fast it settles back once the road behind is
+  // clear (per second).
+  float closeRiseDamping = 3;
+  float closeReturnDamping = 1;
 
   // Share of the follow distance the camera keeps now: 1 on an open road, less while something
   // stands between it and the vehicle.
   float clearShare() const { return share_; }
+  // How far it has risen into the view over something close behind: 0 on an open road, 1
+  // all the way.
+  float closeShare() const { return close_; }
 
   // Puts the rig where it should be now, without smoothing.
   void snap();
@@ -65,10 +89,18 @@ class ChaseCamera : public engine::Component {
   engine::GameObject* followed();
   void follow(float dt, bool immediate);
   float clearLine(engine::GameObject& target, engine::Vec3 pivot, engine::Vec3 want);
+  // The top of what is close behind, above the target's origin; below 0 when nothing is.
+  float topBehind(engine::GameObject& target, engine::Vec3 back);
   float yaw_ = 0;
   bool placed_ = false;
   engine::Vec3 free_{};  // where it would be with nothing in the way (smoothed)
   float share_ = 1;
+  float close_ = 0;
+  float closeTop_ = 0;  // the top of what is behind (smoothed), above the target's origin
+  engine::Vec3 lastTarget_{};
+  // Further than this in one frame, the target was put there, not driven.
+  static constexpr float kJumpMetres = 10;
+  std::vector<engine::Collider*> behind_;
 };
 
 }  // namespace vehicle

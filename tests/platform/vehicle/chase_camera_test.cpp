@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -249,6 +250,74 @@ TEST_F(ChaseCameraTest, ItsOwnBodyAndPassengersNeverBlockIt) {
   seat->addComponent<engine::BoxCollider>()->size = {1.2f, 0.6f, 0.6f};
   seconds(2);
   EXPECT_NEAR(chase_->clearShare(), 1, 1e-4f);
+  expectNear(chase_->transform().position(), chaseSpot(), 0.05f);
+}
+
+// Something close behind on a watched layer lifts the camera over it and closes it in: to
+// 5.5 m behind and 3.9 m above the top of what is there (at least 4.5 m above the car's origin);
+// what is on another layer, beside the road or further back leaves it where it was. The car
+// stands at the origin facing +Z; as in the town, neither layer blocks the clear line.
+struct BehindCase {
+  const char* name;
+  engine::Vec3 at;    // the box's centre
+  engine::Vec3 size;
+  int layer;
+  float wantBehind;
+  float wantTop;  // where the camera settles above the ground; 0: the usual 2.4 m above the car
+  friend void PrintTo(const BehindCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChaseCameraBehind : public ChaseCameraTest, public ::testing::WithParamInterface<BehindCase> {};
+
+constexpr int kTraffic = 10, kAnimals = 11;
+
+TEST_P(ChaseCameraBehind, LiftsOverWhatIsCloseBehind) {
+  const BehindCase& c = GetParam();
+  chase_->behindLayers = 1 << kTraffic;
+  chase_->collisionLayers = ~((1 << kTraffic) | (1 << kAnimals));
+  GameObject* o = engine_->createObject(c.name);
+  o->setLayer(c.layer);
+  o->transform().setPosition(c.at);
+  o->addComponent<engine::BoxCollider>()->size = c.size;
+  seconds(3);
+  const Vec3 car = car_->transform().position();
+  Vec3 d = car - chase_->transform().position();
+  EXPECT_NEAR(Vec3(d.x, 0, d.z).length(), c.wantBehind, 0.05f);
+  const float want = c.wantTop > 0 ? std::max(car.y + 4.5f, c.wantTop) : car.y + 2.4f;
+  EXPECT_NEAR(chase_->transform().position().y, want, 0.05f);
+  // The clear line is not what moved it.
+  EXPECT_NEAR(chase_->clearShare(), 1, 1e-4f);
+}
+
+using BC = BehindCase;
+INSTANTIATE_TEST_SUITE_P(
+    Behind, ChaseCameraBehind,
+    ::testing::Values(
+        // A car's body (1.3 m high) from 2.7 m behind: the lowest close view.
+        BC{"car_close_behind", {0, 0.65f, -4.7f}, {1.8f, 1.3f, 4}, kTraffic, 5.5f, 1.3f + 3.9f},
+        // A bus (3.1 m high) behind: high enough to look over its roof.
+        BC{"bus_close_behind", {0, 1.55f, -7.7f}, {2.5f, 3.1f, 10}, kTraffic, 5.5f, 3.1f + 3.9f},
+        BC{"car_on_another_layer", {0, 0.65f, -4.7f}, {1.8f, 1.3f, 4}, kAnimals, 9, 0},
+        BC{"car_in_the_other_lane", {4, 0.65f, -4.7f}, {1.8f, 1.3f, 4}, kTraffic, 9, 0},
+        BC{"car_far_behind", {0, 0.65f, -15}, {1.8f, 1.3f, 4}, kTraffic, 9, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// When the road behind clears it settles back to its usual place, gently.
+TEST_F(ChaseCameraTest, SettlesBackWhenTheCarBehindGoes) {
+  chase_->behindLayers = 1 << kTraffic;
+  GameObject* o = engine_->createObject("Behind");
+  o->setLayer(kTraffic);
+  o->transform().setPosition({0, 0.65f, -4.7f});
+  o->addComponent<engine::BoxCollider>()->size = {1.8f, 1.3f, 4};
+  seconds(3);
+  ASSERT_NEAR(chase_->closeShare(), 1, 0.01f);
+  o->setActive(false);
+  seconds(0.5);
+  const float half = chase_->closeShare();
+  EXPECT_GT(half, 0.5f);  // not in one jump
+  EXPECT_LT(half, 0.7f);
+  seconds(5);
+  EXPECT_LT(chase_->closeShare(), 0.01f);
   expectNear(chase_->transform().position(), chaseSpot(), 0.05f);
 }
 
