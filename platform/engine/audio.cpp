@@ -28,6 +28,10 @@ std::vector<AudioEvent>& history() {
   static std::vector<AudioEvent> h;
   return h;
 }
+std::vector<AudioTail>& tails() {
+  static std::vector<AudioTail> t;
+  return t;
+}
 
 double now() {
   Engine* e = Engine::current();
@@ -71,10 +75,15 @@ double oggLength(const std::string& path) {
   return len > 0 ? len : -1;
 }
 
-void record(const AudioSource& s, const AudioClip& c, bool oneShot, float volume) {
+void record(const AudioSource& s, const AudioClip& c, bool oneShot, float volume,
+            float fadeIn = 0) {
   auto& h = history();
   if (h.size() >= 256) h.erase(h.begin());
-  h.push_back({now(), s.gameObject().path(), c.name, s.pitch(), volume, oneShot});
+  h.push_back({now(), s.gameObject().path(), c.name, s.pitch(), volume, oneShot, fadeIn});
+}
+
+float positiveSeconds(float s) {
+  return std::isfinite(s) && s > 0 ? s : 0.0f;
 }
 
 struct ClipProvider {
@@ -140,6 +149,10 @@ void setAudioBackend(AudioBackend* backend) {
   gBackend = backend;
 }
 
+void preloadClip(const AudioClip* clip) {
+  if (gBackend && clip) gBackend->preload(*clip);
+}
+
 void AudioSource::setVolume(float v) {
   volume_ = std::isnan(v) ? 0.0f : clamp01(v);
   if (gBackend) gBackend->sourceChanged(*this);
@@ -159,8 +172,40 @@ double AudioSource::endOf(const AudioClip* c, double start) const {
 void AudioSource::Play() {
   if (!isActiveAndEnabled() || !clip) return;
   mainStart_ = now();
-  record(*this, *clip, false, volume_);
+  mainFade_ = positiveSeconds(fadeIn);
+  record(*this, *clip, false, volume_, mainFade_);
   if (gBackend) gBackend->play(*this, *clip, false, volume_);
+}
+
+float AudioSource::fadeGain() const {
+  if (mainFade_ <= 0 || mainStart_ < 0) return 1;
+  return clamp01(static_cast<float>((now() - mainStart_) / mainFade_));
+}
+
+void AudioSource::leaveTail(float seconds) {
+  seconds = positiveSeconds(seconds);
+  if (seconds <= 0 || !clip || mainStart_ < 0 || !loop) return;
+  // A tail starts from where the rise had got to, so a quick change of mind does not jump.
+  float from = volume_ * fadeGain();
+  if (from <= 0) return;
+  tails().push_back({gameObject().path(), clip, from, now(), seconds});
+  if (gBackend) gBackend->fadeOut(*this, seconds);
+  mainStart_ = -1;
+}
+
+void AudioSource::crossfadeTo(AudioClip* c, float seconds) {
+  if (!c) return;
+  if (!isActiveAndEnabled()) {
+    clip = c;  // a hidden loop comes back with the new clip
+    return;
+  }
+  if (c == clip && isPlaying()) return;
+  leaveTail(seconds);
+  clip = c;
+  float rise = fadeIn;
+  fadeIn = seconds;
+  Play();
+  fadeIn = rise;
 }
 
 void AudioSource::Stop() {
@@ -199,6 +244,7 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() {
   bool resume = loop && clip && mainStart_ >= 0;
+  leaveTail(fadeOut);
   Stop();
   resumeOnEnable_ = resume;
 }
@@ -209,6 +255,7 @@ void AudioSource::OnDestroy() {
 
 void AudioSource::describe(nlohmann::json& j) const {
   j["playing"] = isPlaying();
+  j["fade"] = fadeGain();
   j["pitch"] = pitch_;
   j["volume"] = volume_;
   j["clip"] = clip ? nlohmann::json(clip->name) : nlohmann::json(nullptr);
@@ -221,11 +268,27 @@ void AudioListener::setVolume(float v) {
   gListenerVolume = std::isnan(v) ? 0.0f : clamp01(v);
 }
 
+float AudioTail::gain(double t) const {
+  if (seconds <= 0) return 0;
+  return clamp01(static_cast<float>(1.0 - (t - start) / seconds));
+}
+
+double audioClock() {
+  return now();
+}
+
+const std::vector<AudioTail>& audioTails() {
+  double t = now();
+  std::erase_if(tails(), [t](const AudioTail& a) { return a.gain(t) <= 0; });
+  return tails();
+}
+
 const std::vector<AudioEvent>& audioHistory() {
   return history();
 }
 void clearAudioHistory() {
   history().clear();
+  tails().clear();
 }
 
 static TypeRegistrar<AudioSource> regAudio("AudioSource", [](auto& t) {
@@ -233,6 +296,8 @@ static TypeRegistrar<AudioSource> regAudio("AudioSource", [](auto& t) {
       .field("loop", &AudioSource::loop)
       .field("playOnAwake", &AudioSource::playOnAwake)
       .field("spatialBlend", &AudioSource::spatialBlend)
+      .field("fadeIn", &AudioSource::fadeIn)
+      .field("fadeOut", &AudioSource::fadeOut)
       .property("volume", &AudioSource::volume, &AudioSource::setVolume)
       .property("pitch", &AudioSource::pitch, &AudioSource::setPitch);
   t.op("Play", &AudioSource::Play).op("Stop", &AudioSource::Stop);

@@ -1,4 +1,5 @@
-// `print audio`: what played, oldest first, with pitch and volume, and the listener volume.
+// `print audio`: what played, oldest first, with pitch, volume and rise, the tails still falling
+// to silence (a crossfade's old music) with their gain now, and the listener volume.
 // `print audio last` gives only the latest play.
 #include <nlohmann/json.hpp>
 
@@ -9,8 +10,9 @@ namespace engine {
 namespace {
 
 nlohmann::json eventJson(const AudioEvent& e) {
-  return {{"time", e.time},   {"source", e.source}, {"clip", e.clip},
-          {"pitch", e.pitch}, {"volume", e.volume}, {"one_shot", e.oneShot}};
+  return {{"time", e.time},     {"source", e.source}, {"clip", e.clip},
+          {"pitch", e.pitch},   {"volume", e.volume}, {"one_shot", e.oneShot},
+          {"fade_in", e.fadeIn}};
 }
 
 SessionExtension gAudio([](ScriptSession& session) {
@@ -21,6 +23,14 @@ SessionExtension gAudio([](ScriptSession& session) {
     j["listener_volume"] = AudioListener::volume();
     const auto& h = audioHistory();
     j["count"] = h.size();
+    nlohmann::json fading = nlohmann::json::array();
+    double t = audioClock();
+    for (const AudioTail& a : audioTails())
+      fading.push_back({{"source", a.source},
+                        {"clip", a.clip ? a.clip->name : std::string()},
+                        {"gain", a.gain(t)},
+                        {"volume", a.volume * a.gain(t)}});
+    j["fading"] = fading;
     if (lastOnly) {
       j["last"] = h.empty() ? nlohmann::json(nullptr) : eventJson(h.back());
     } else {

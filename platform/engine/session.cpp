@@ -201,7 +201,8 @@ bool parseTypeRef(const std::string& ref, ParsedRef* out, std::string* error) {
   return true;
 }
 
-// Looks up KEY, or KEY[i][j] into arrays, in a printed object.
+// Looks up KEY, or KEY[i][j] into arrays, and KEY[i].name into the objects they hold, in a
+// printed object.
 const Json* lookupKey(const Json& j, const std::string& key) {
   if (j.is_object() && j.contains(key)) return &j[key];
   auto open = key.find('[');
@@ -211,6 +212,14 @@ const Json* lookupKey(const Json& j, const std::string& key) {
   const Json* cur = &j[base];
   std::size_t i = open;
   while (i < key.size()) {
+    if (key[i] == '.') {
+      std::size_t end = key.find_first_of(".[", i + 1);
+      std::string name = key.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+      if (name.empty() || !cur->is_object() || !cur->contains(name)) return nullptr;
+      cur = &(*cur)[name];
+      i = end == std::string::npos ? key.size() : end;
+      continue;
+    }
     if (key[i] != '[') return nullptr;
     auto close = key.find(']', i);
     if (close == std::string::npos) return nullptr;

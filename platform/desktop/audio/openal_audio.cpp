@@ -84,7 +84,7 @@ OpenAlAudio::Voice* OpenAlAudio::voiceFor(engine::AudioSource& source, bool oneS
       if (v.owner == &source && !v.oneShot) return &v;
   // A free pooled voice (finished and unowned) first.
   for (Voice& v : voices_)
-    if (!v.owner) {
+    if (!v.owner && !v.tail) {
       v.owner = &source;
       v.oneShot = oneShot;
       return &v;
@@ -105,7 +105,8 @@ void OpenAlAudio::apply(Voice& v) {
   if (!v.owner) return;
   float pitch = std::fabs(v.owner->pitch());
   // OpenAL cannot play backwards or at pitch 0: a silent pitch is a silent voice.
-  float gain = pitch < 0.01f ? 0.0f : v.owner->volume() * v.volumeScale;
+  float fade = v.oneShot ? 1.0f : v.owner->fadeGain();
+  float gain = pitch < 0.01f ? 0.0f : v.owner->volume() * v.volumeScale * fade;
   alSourcef(v.id, AL_PITCH, std::max(pitch, 0.01f));
   alSourcef(v.id, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
 }
@@ -122,6 +123,7 @@ void OpenAlAudio::play(engine::AudioSource& source, const engine::AudioClip& cli
   alSourcei(v->id, AL_LOOPING, !oneShot && source.loop ? AL_TRUE : AL_FALSE);
   float base = source.volume();
   v->volumeScale = oneShot ? (base > 0 ? volume / base : 0.0f) : 1.0f;
+  v->rising = !oneShot;
   apply(*v);
   alSourcePlay(v->id);
 }
@@ -146,6 +148,24 @@ void OpenAlAudio::sourceRemoved(engine::AudioSource& source) {
   stop(source);
 }
 
+void OpenAlAudio::preload(const engine::AudioClip& clip) {
+  if (context_) bufferFor(clip);
+}
+
+void OpenAlAudio::fadeOut(engine::AudioSource& source, float seconds) {
+  if (!context_) return;
+  for (Voice& v : voices_)
+    if (v.owner == &source && !v.oneShot) {
+      ALfloat gain = 0;
+      alGetSourcef(v.id, AL_GAIN, &gain);
+      v.owner = nullptr;
+      v.tail = true;
+      v.tailStart = engine::audioClock();
+      v.tailSeconds = seconds;
+      v.tailFrom = gain;
+    }
+}
+
 void OpenAlAudio::update() {
   if (!context_) return;
   float g = engine::AudioListener::volume();
@@ -153,7 +173,24 @@ void OpenAlAudio::update() {
     alListenerf(AL_GAIN, g);
     listenerGain_ = g;
   }
+  double now = engine::audioClock();
   for (Voice& v : voices_) {
+    if (v.tail) {
+      float left = v.tailSeconds > 0 ? 1.0f - static_cast<float>((now - v.tailStart) / v.tailSeconds)
+                                     : 0.0f;
+      if (left <= 0) {
+        alSourceStop(v.id);
+        alSourcei(v.id, AL_BUFFER, 0);
+        v.tail = false;
+      } else {
+        alSourcef(v.id, AL_GAIN, v.tailFrom * left);
+      }
+      continue;
+    }
+    if (v.owner && v.rising) {
+      apply(v);  // once more after it reaches 1, so it ends on the full volume
+      v.rising = v.owner->fadeGain() < 1;
+    }
     if (!v.owner || !v.oneShot) continue;
     ALint state = 0;
     alGetSourcei(v.id, AL_SOURCE_STATE, &state);
@@ -167,7 +204,7 @@ void OpenAlAudio::update() {
 int OpenAlAudio::activeVoices() const {
   int n = 0;
   for (const Voice& v : voices_) {
-    if (!v.owner) continue;
+    if (!v.owner && !v.tail) continue;
     ALint state = 0;
     alGetSourcei(v.id, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING) ++n;

@@ -1,6 +1,8 @@
 // Makes the audio model audible through OpenAL Soft: each AudioSource gets an OpenAL source for
 // its main clip (looping when the source loops) and borrows pooled sources for one-shots.
 // Pitch and volume follow the model, and the listener's gain follows AudioListener::volume().
+// A main clip rising (fadeIn) has its gain followed every frame; one left to fall (fadeOut, a
+// crossfade) keeps its voice, unowned, ramping down on the model's clock until it is silent.
 // Clips are decoded once from their WAV files and kept for the run.
 //
 // With no sound device (a server, a container, CI) open() says so in the log and returns false;
@@ -37,6 +39,8 @@ class OpenAlAudio : public engine::AudioBackend {
   void stop(engine::AudioSource& source) override;
   void sourceChanged(engine::AudioSource& source) override;
   void sourceRemoved(engine::AudioSource& source) override;
+  void fadeOut(engine::AudioSource& source, float seconds) override;
+  void preload(const engine::AudioClip& clip) override;
 
   // Voices sounding now (tests, the frame bench).
   int activeVoices() const;
@@ -47,6 +51,11 @@ class OpenAlAudio : public engine::AudioBackend {
     engine::AudioSource* owner = nullptr;
     float volumeScale = 1;  // one-shot volume relative to the source's
     bool oneShot = false;
+    bool rising = false;  // a main clip whose gain still follows its fade-in
+    // A tail: no owner, falling from `tailFrom` to silence over `tailSeconds`.
+    bool tail = false;
+    double tailStart = 0;
+    float tailSeconds = 0, tailFrom = 0;
   };
   unsigned bufferFor(const engine::AudioClip& clip);
   Voice* voiceFor(engine::AudioSource& source, bool oneShot);

@@ -149,6 +149,88 @@ TEST_F(AudioModelTest, PrintAudioListsThePlaysWithPitchAndVolume) {
   EXPECT_NE(err.str().find(":3:"), std::string::npos) << err.str();
 }
 
+// Music that leaves: how its object goes and what is left falling to silence.
+struct LeaveCase {
+  const char* name;
+  float fadeOut;
+  bool loop;
+  bool destroy;  // a scene change rather than a hide
+  bool tail;     // a tail is left
+  friend void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AudioLeave : public AudioModelTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(AudioLeave, ALoopWithAFadeOutFallsToSilenceAfterItsObjectGoes) {
+  const LeaveCase& k = GetParam();
+  AudioSource* s = source();
+  s->loop = k.loop;
+  s->fadeOut = k.fadeOut;
+  s->setVolume(0.4f);
+  s->Play();
+  runFor(1, 0.05);
+  if (k.destroy)
+    engine_->destroy(&s->gameObject());
+  else
+    s->gameObject().setActive(false);
+  runFor(0.5, 0.05);
+  const auto& tails = engine::audioTails();
+  ASSERT_EQ(tails.size(), k.tail ? 1u : 0u);
+  if (!k.tail) return;
+  EXPECT_EQ(tails[0].source, "/Speaker");
+  EXPECT_EQ(tails[0].clip->name, "test-two-seconds");
+  EXPECT_FLOAT_EQ(tails[0].volume, 0.4f);
+  EXPECT_NEAR(tails[0].gain(engine::audioClock()), 1 - 0.5 / k.fadeOut, 0.03);
+  runFor(k.fadeOut, 0.05);
+  EXPECT_TRUE(engine::audioTails().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioLeave,
+    ::testing::Values(LeaveCase{"HiddenLoopFades", 2, true, false, true},
+                      LeaveCase{"SceneChangeFades", 1.5f, true, true, true},
+                      LeaveCase{"NoFadeOutStopsAtOnce", 0, true, true, false},
+                      LeaveCase{"SingleClipStopsAtOnce", 2, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AudioModelTest, CrossfadeRisesTheNewClipWhileTheOldFalls) {
+  AudioSource* s = source();
+  s->loop = true;
+  AudioClip* country = engine::registerClip("test-country", 30.0f);
+  s->crossfadeTo(s->clip, 1);  // from silence: just rises
+  EXPECT_TRUE(engine::audioTails().empty());
+  runFor(0.5, 0.05);
+  EXPECT_NEAR(s->fadeGain(), 0.5, 0.06);
+  runFor(1, 0.05);
+  EXPECT_FLOAT_EQ(s->fadeGain(), 1);
+  s->crossfadeTo(country, 2);
+  EXPECT_EQ(s->clip, country);
+  EXPECT_TRUE(s->isPlaying());
+  runFor(1, 0.05);
+  ASSERT_EQ(engine::audioTails().size(), 1u);
+  EXPECT_EQ(engine::audioTails()[0].clip->name, "test-two-seconds");
+  double t = engine::audioClock();
+  // Halfway: the two meet at half each, so the mix keeps its level.
+  EXPECT_NEAR(engine::audioTails()[0].gain(t), 0.5, 0.03);
+  EXPECT_NEAR(s->fadeGain(), 0.5, 0.03);
+  s->crossfadeTo(country, 2);  // already playing it: carries on
+  EXPECT_NEAR(s->fadeGain(), 0.5, 0.03);
+  EXPECT_EQ(engine::audioTails().size(), 1u);
+  const auto& h = engine::audioHistory();
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[1].clip, "test-country");
+  EXPECT_FLOAT_EQ(h[1].fadeIn, 2);
+  // Back before the rise ends: the tail starts from where the rise had got to.
+  s->crossfadeTo(s->clip == country ? engine::registerClip("test-two-seconds", 2) : country, 1);
+  ASSERT_EQ(engine::audioTails().size(), 2u);
+  EXPECT_NEAR(engine::audioTails()[1].volume, 0.5, 0.03);
+  std::ostringstream out, err;
+  engine::ScriptSession session(*engine_, out, err);
+  ASSERT_EQ(session.runText("print audio\n"), 0) << err.str();
+  EXPECT_NE(out.str().find("\"fading\":[{"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\"fade_in\":2"), std::string::npos) << out.str();
+}
+
 TEST(AudioClips, UnknownOrEscapingNamesAreErrors) {
   std::string error;
   EXPECT_EQ(engine::findClip("no-such-sound-here", &error), nullptr);
