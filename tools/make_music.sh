@@ -1,57 +1,51 @@
 #!/usr/bin/env bash
-# Makes the game's two looping music tracks in content/sounds/ with sox alone: a calm menu
-# loop and a livelier gameplay loop, each a few bars of plucked chords over a bass and a light
-# beat, cut to whole bars so they loop without a seam, saved as Ogg Vorbis (mono, 22.05 kHz).
-# The tracks are this project's own work (see content/sounds/LICENSE.md); the .ogg files are
-# committed, so nothing else needs sox.
+# Makes the game's music in content/sounds/ from the scores in tools/music/tracks.py: the menu
+# (music_menu.ogg), the town (music_gameplay.ogg) and the countryside (music_country.ogg), each a
+# piece of about two minutes that loops without a seam.
 #
-# usage: tools/make_music.sh [OUT_DIR]      (default: content/sounds next to this script)
-# Needs: sox with its Ogg Vorbis format (Debian: sox, libsox-fmt-base).
+# For each track: the score writes MIDI holding the piece three times; fluidsynth renders it
+# with Debian's General MIDI soundfont (chorus off, its one free-running modulation, so every
+# pass renders alike); sox evens out the peaks over the whole render; tools/music/loop.py cuts
+# the middle pass; sox sets the loudness to an RMS of -18 dBFS (about -16 LUFS for this mix);
+# oggenc writes Ogg Vorbis at quality 3, 48 kHz stereo. The durations and levels are listed in
+# content/README.md, and a test holds the files to that table.
+#
+# The tracks are this project's own work (see content/sounds/LICENSE.md); the .ogg files are
+# committed, so nothing else needs these tools.
+#
+# usage: tools/make_music.sh [OUT_DIR [NAME...]]   (default: content/sounds next to this script)
+# Needs: python3, fluidsynth, fluid-soundfont-gm, sox, vorbis-tools (scripts/setup).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-"$here/../content/sounds"}
+shift || true
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-command -v sox >/dev/null || { echo "make_music: sox is not installed" >&2; exit 1; }
+for tool in python3 fluidsynth sox oggenc; do
+  command -v "$tool" >/dev/null || { echo "make_music: $tool is not installed" >&2; exit 1; }
+done
+soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
+[ -f "$soundfont" ] || { echo "make_music: $soundfont is missing (fluid-soundfont-gm)" >&2; exit 1; }
 
-# note NAME SECONDS FREQ...: one plucked chord (several strings at once).
-note() {
-  local name=$1 len=$2
-  shift 2
-  local parts=()
-  for f in "$@"; do parts+=(pluck "$f"); done
-  sox -n -r 22050 -c 1 "$tmp/$name.wav" synth "$len" "${parts[@]}" fade 0 "$len" 0.05 gain -12
-}
-
-# track NAME BEAT_SECONDS CHORD... where CHORD is "f1 f2 f3" (Hz), one chord per beat, plus a
-# bass an octave below its root and a soft tick on every beat.
-track() {
-  local name=$1 beat=$2
-  shift 2
-  local i=0 files=()
-  for chord in "$@"; do
-    # shellcheck disable=SC2086
-    note "$name-c$i" "$beat" $chord
-    local root=${chord%% *}
-    sox -n -r 22050 -c 1 "$tmp/$name-b$i.wav" synth "$beat" sine "$(awk "BEGIN{print $root/2}")" \
-      fade 0 "$beat" 0.08 gain -16
-    sox -n -r 22050 -c 1 "$tmp/$name-t$i.wav" synth 0.04 noise lowpass 3000 gain -26 pad 0 \
-      "$(awk "BEGIN{print $beat-0.04}")"
-    sox -m "$tmp/$name-c$i.wav" "$tmp/$name-b$i.wav" "$tmp/$name-t$i.wav" "$tmp/$name-m$i.wav"
-    files+=("$tmp/$name-m$i.wav")
-    i=$((i + 1))
-  done
-  sox "${files[@]}" "$tmp/$name.wav"
-  sox "$tmp/$name.wav" -r 22050 -c 1 -C 3 "$out/$name.ogg" norm -6
-}
-
-# Menu: slow, C major - A minor - F major - G major, twice.
-C="261.63 329.63 392.00"; Am="220.00 261.63 329.63"; F="174.61 220.00 261.63"; G="196.00 246.94 293.66"
-track music_menu 0.75 "$C" "$C" "$Am" "$Am" "$F" "$F" "$G" "$G" "$C" "$C" "$Am" "$Am" "$F" "$G" "$C" "$C"
-# Gameplay: quicker, D major - B minor - G major - A major with passing chords.
-D="293.66 369.99 440.00"; Bm="246.94 293.66 369.99"; G2="196.00 246.94 293.66"; A="220.00 277.18 329.63"
-track music_gameplay 0.4 "$D" "$D" "$A" "$D" "$Bm" "$Bm" "$A" "$Bm" "$G2" "$G2" "$D" "$G2" "$A" "$A" "$D" "$A" \
-  "$D" "$D" "$A" "$D" "$Bm" "$Bm" "$A" "$Bm" "$G2" "$D" "$A" "$A" "$D" "$D" "$D" "$D"
+target_rms=-18
+python3 "$here/music/tracks.py" "$tmp" "$@"
+for mid in "$tmp"/*.mid; do
+  name=$(basename "$mid" .mid)
+  fluidsynth -ni -q -o synth.chorus.active=0 -R 1 -g 0.5 -r 48000 -O s16 \
+    -F "$tmp/$name.full.wav" "$soundfont" "$mid" >/dev/null
+  # Bring the whole render near the target, then a gentle compressor takes the top off the
+  # loudest hits (before the cut, so its state is the same on both sides of the loop point).
+  rms=$(sox "$tmp/$name.full.wav" -n stats 2>&1 | awk '/^RMS lev dB/ {print $4}')
+  # 6 dB under the target first, so nothing clips on the way; the compressor gives it back.
+  sox -R "$tmp/$name.full.wav" "$tmp/$name.comp.wav" \
+    gain "$(awk "BEGIN{print $target_rms - 6 - $rms}")" compand 0.002,0.08 6:-18,-18,-6,-10 6 -18 0.002
+  python3 "$here/music/loop.py" "$tmp/$name.comp.wav" "$(cat "$tmp/$name.loop")" "$tmp/$name.wav"
+  rms=$(sox "$tmp/$name.wav" -n stats 2>&1 | awk '/^RMS lev dB/ {print $4}')
+  sox -R "$tmp/$name.wav" "$tmp/$name.final.wav" gain "$(awk "BEGIN{print $target_rms - $rms}")"
+  oggenc -Q -q 3 --serial 1 -o "$out/$name.ogg" "$tmp/$name.final.wav"
+  sox "$out/$name.ogg" -n stats 2>&1 | awk -v n="$name" \
+    '/^RMS lev dB/ {r=$4} /^Pk lev dB/ {p=$4} /^Length s/ {l=$3} END {print n ": " l " s, RMS " r " dBFS, peak " p " dBFS"}'
+done
 ls -l "$out"/music_*.ogg

@@ -178,18 +178,21 @@ def regions():
     """Crossing the edge of the town switches the detail: driving out shows the countryside's
     small props and hides the town's; driving in does the opposite. Two volumes on each farm
     road out of the ring: the outer one (30 m out) for the countryside, the inner one (12 m)
-    for the town."""
+    for the town. Each also crossfades the music to its side's: the town's or the countryside's."""
     out = []
     town, country = "/World/TownDetail", "/World/CountryDetail"
     spokes = [("N", (0, RING_Z), (0, 1)), ("S", (0, -RING_Z), (0, -1)),
               ("E", (RING_X, 0), (1, 0)), ("W", (-RING_X, 0), (-1, 0))]
+    music = "/GameManagers/SoundManager/SoundAndMusic/Music#AudioSource"
     for name, (x, z), (dx, dz) in spokes:
         yaw = math.degrees(math.atan2(dx, dz))
-        for kind, dist, show, hide in (("ToTown", 12, town, country), ("ToCountry", 30, country, town)):
+        for kind, dist, show, hide, tune in (("ToTown", 12, town, country, "music_gameplay"),
+                                             ("ToCountry", 30, country, town, "music_country")):
             out.append(obj(f"{kind}_{name}", pos=(x + dx * dist, 2, z + dz * dist), euler=(0, yaw, 0),
                            layer=TRIGGER_LAYER, comps=[
                                comp("BoxCollider", isTrigger=True, size=[14, 4, 2]),
-                               comp("Region", Enter_EnableObjects=[show], Enter_DisableObjects=[hide])]))
+                               comp("Region", Enter_EnableObjects=[show], Enter_DisableObjects=[hide]),
+                               comp("RegionMusic", Music=music, Enter_Music=tune, crossfadeSeconds=3)]))
     return obj("Regions", children=out)
 
 

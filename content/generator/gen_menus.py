@@ -541,7 +541,8 @@ def menu_scene():
     managers = [obj("MainManager", comps=[mm]), obj("GarageManager", comps=[gm]),
                 obj("SoundManager", comps=[sm], children=[obj("SoundAndMusic", children=[
                     obj("Effects", comps=[comp("AudioSource")]),
-                    obj("Music", comps=[comp("AudioSource", clip="music_menu", loop=True, playOnAwake=True, volume=0.2)])])])]
+                    obj("Music", comps=[comp("AudioSource", clip="music_menu", loop=True, playOnAwake=True, volume=0.2,
+                                             fadeIn=1.5, fadeOut=2.5)])])])]
     can = canvas(panels)
     extra = services_hook({"canvas": C, "main_manager": MM, "garage_manager": GM,
                            "vehicles": VEHICLES, "levels": level_counts()})

@@ -370,7 +370,8 @@ managers = obj("GameManagers", children=[
     obj("SoundManager", comps=[comp("SoundManager", **sm_fields)], children=[
         obj("SoundAndMusic", children=[
             obj("Effects", comps=[comp("AudioSource")]),
-            obj("Music", comps=[comp("AudioSource", clip="music_gameplay", loop=True, playOnAwake=True, volume=0.2)])])]),
+            obj("Music", comps=[comp("AudioSource", clip="music_gameplay", loop=True, playOnAwake=True, volume=0.2,
+                                             fadeIn=1.5, fadeOut=2.5)])])]),
     obj("ControlsManager", comps=[comp("ControlsManager",
         Arrows_Selected=C + "/PausePanel/Controls/ArrowsButton/Selected",
         Steering_Selected=C + "/PausePanel/Controls/SteeringButton/Selected")]),

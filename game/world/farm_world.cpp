@@ -139,6 +139,18 @@ void Region::Enter() {
     if (o) o->setActive(false);
 }
 
+void RegionMusic::Start() {
+  engine::preloadClip(Enter_Music);
+}
+
+void RegionMusic::OnTriggerEnter(engine::Collider& other) {
+  if (isPlayer(other)) Enter();
+}
+
+void RegionMusic::Enter() {
+  if (Music && !Music->destroyed()) Music->crossfadeTo(Enter_Music, crossfadeSeconds);
+}
+
 // --- CullingDistance -------------------------------------------------------------------------
 
 void CullingDistance::Awake() {
@@ -178,6 +190,12 @@ static engine::TypeRegistrar<Region> regRegion("Region", [](auto& t) {
   t.field("Enter_EnableObjects", &Region::Enter_EnableObjects)
       .field("Enter_DisableObjects", &Region::Enter_DisableObjects)
       .op("Enter", &Region::Enter);
+});
+static engine::TypeRegistrar<RegionMusic> regRegionMusic("RegionMusic", [](auto& t) {
+  t.field("Music", &RegionMusic::Music)
+      .field("Enter_Music", &RegionMusic::Enter_Music)
+      .field("crossfadeSeconds", &RegionMusic::crossfadeSeconds)
+      .op("Enter", &RegionMusic::Enter);
 });
 static engine::TypeRegistrar<CullingDistance> regCullingDistance("CullingDistance",
                                                                  [](auto&) {});

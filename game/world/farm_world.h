@@ -7,6 +7,8 @@
 //                         volume (out-back tweens of the arm's local rotation)
 //   Region                the player's vehicle entering its trigger volume shows one set of
 //                         objects, then hides another
+//   RegionMusic           the player's vehicle entering its trigger volume crossfades the
+//                         scene's music to the region's own (the town's, the countryside's)
 //   CullingDistance       objects on layer 9 are not drawn beyond 120 m by its camera
 //
 // The player's vehicle is recognised by the tag "Player" on the collider entering a volume.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/component.h"
 #include "platform/engine/registry.h"
 
@@ -81,6 +84,20 @@ class Region : public engine::Component {
   std::vector<engine::GameObject*> Enter_EnableObjects;
   std::vector<engine::GameObject*> Enter_DisableObjects;
 
+  void OnTriggerEnter(engine::Collider& other) override;
+  void Enter();
+};
+
+class RegionMusic : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "RegionMusic";
+  RegionMusic() { setHooks(0); }
+
+  engine::AudioSource* Music = nullptr;
+  engine::AudioClip* Enter_Music = nullptr;
+  float crossfadeSeconds = 3;
+
+  void Start() override;  // the region's music decodes now, not when the player drives in
   void OnTriggerEnter(engine::Collider& other) override;
   void Enter();
 };
