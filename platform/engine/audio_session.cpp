@@ -10,9 +10,10 @@ namespace engine {
 namespace {
 
 nlohmann::json eventJson(const AudioEvent& e) {
-  return {{"time", e.time},     {"source", e.source}, {"clip", e.clip},
-          {"pitch", e.pitch},   {"volume", e.volume}, {"one_shot", e.oneShot},
-          {"fade_in", e.fadeIn}};
+  nlohmann::json j = {{"time", e.time},   {"source", e.source}, {"clip", e.clip},
+                      {"pitch", e.pitch}, {"volume", e.volume}, {"one_shot", e.oneShot}};
+  if (e.fadeIn > 0) j["fade_in"] = e.fadeIn;  // only music rises
+  return j;
 }
 
 SessionExtension gAudio([](ScriptSession& session) {

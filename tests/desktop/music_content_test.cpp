@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,6 +24,7 @@ struct Row {
   std::string file;
   double seconds;
   double rmsDb;
+  friend void PrintTo(const Row& r, std::ostream* os) { *os << r.file; }
 };
 
 std::string contentDir() {
