@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Regenerates the game's sound clips in content/sounds/ from synthesis (sox), speech (espeak-ng)
-# and short scores in tools/music/ rendered by fluidsynth with Debian's General MIDI soundfont
-# (the chime and the fanfare). Every clip is a short 22.05 kHz mono 16-bit PCM WAV, so the repository stays small and
-# the clip lengths the game reads from the headers stay stable.
+# Regenerates the game's sound clips in content/sounds/ from synthesis (sox, and the passengers'
+# babble of tools/voice/babble.py) and from short scores in tools/music/ rendered by fluidsynth
+# with Debian's General MIDI soundfont (the chime and the fanfare). Every clip is a short
+# 22.05 kHz mono 16-bit PCM WAV, so the repository stays small and the clip lengths the game
+# reads from the headers stay stable. The output is the same byte for byte on every run.
 #
 # usage: tools/make_sounds.sh [OUT_DIR]      (default: content/sounds next to this script)
-# Needs: sox, espeak-ng, fluidsynth, fluid-soundfont-gm, python3 (scripts/setup installs them).
+# Needs: sox, fluidsynth, fluid-soundfont-gm, python3 (scripts/setup installs them).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,8 +14,9 @@ out=${1:-"$here/../content/sounds"}
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+export SOX_OPTS="-R"  # repeatable: the same clips, byte for byte, on every run
 
-for tool in sox espeak-ng fluidsynth python3; do
+for tool in sox fluidsynth python3; do
   command -v "$tool" >/dev/null || { echo "make_sounds: $tool is not installed" >&2; exit 1; }
 done
 soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
@@ -33,35 +35,40 @@ render() {
   finish "$tmp/$1.trim.wav" "$out/$1.wav"
 }
 
-# speak NAME VOICE PITCH SPEED "TEXT"
-speak() {
-  espeak-ng -v "$2" -p "$3" -s "$4" -w "$tmp/$1.raw.wav" "$5"
-  # Trim the silence espeak leaves at both ends, then finish.
-  sox "$tmp/$1.raw.wav" "$tmp/$1.trim.wav" silence 1 0.02 1% reverse silence 1 0.02 1% reverse
-  finish "$tmp/$1.trim.wav" "$out/$1.wav"
-}
-
 # --- Passenger voices -----------------------------------------------------------------------
-speak call_1 en-gb 55 165 "Rickshaw! Over here!"
-speak call_2 en-us+f3 70 170 "Tuk tuk! Stop please!"
-speak call_3 en-gb+m3 35 155 "Hey driver! This way!"
-speak bargain_1 en-gb 50 165 "How much to go there?"
-speak bargain_2 en-us+f3 65 170 "Give me a good price, okay?"
-speak bargain_3 en-gb+m3 40 160 "Not too much, my friend."
-speak complain_1 en-gb 60 185 "Hey! Drive carefully!"
-speak complain_2 en-us+f3 75 190 "Watch out! Slow down!"
-speak complain_3 en-gb+m3 45 180 "Are you crazy? Careful!"
-speak thanks_1 en-gb 50 160 "Thank you. Here is your fare."
-speak thanks_2 en-us+f3 65 165 "Thanks for the ride!"
-speak thanks_3 en-gb+m3 40 155 "Good driving. Thank you."
+# A playful babble in no language, sung by tools/voice/babble.py (a small formant synthesizer):
+# three speakers, each with a call, a haggle, a complaint and thanks in its own intonation.
+python3 "$here/voice/babble.py" "$tmp"
+for intent in call bargain complain thanks; do
+  for n in 1 2 3; do finish "$tmp/${intent}_$n.wav" "$out/${intent}_$n.wav"; done
+done
 
 # --- Vehicle --------------------------------------------------------------------------------
 # Horn: two detuned square tones, like a small bulb horn.
 sox -n "$tmp/horn.wav" synth 0.45 square 415 square 440 tremolo 30 40 gain -8
 finish "$tmp/horn.wav" "$out/horn.wav"
-# Engine: a low pulsing two-stroke loop; the vehicle pitches it by speed. No fades: it loops.
-sox -n -r 22050 -c 1 -b 16 "$out/engine.wav" synth 1.0 sawtooth 55 sawtooth 110 \
-  gain -12 tremolo 24 70 lowpass 900
+# Engine: three layers the vehicle blends by speed (engineClip and engineLayerClips of its
+# VehicleController): the idle's lumpy single-cylinder putt-putt, a steadier pull, a buzzing
+# rev. Each is 1 s of whole cycles, made 2.1 s long and cut to a seamless 1 s loop by
+# tools/music/loop.py (the filters' start and the noise would click at a plain cut). No fades.
+engine_layer() {  # engine_layer NAME TONE... -- NOISE...
+  local name=$1
+  shift
+  local tone=() noise=()
+  while [ "$1" != "--" ]; do tone+=("$1"); shift; done
+  shift
+  noise=("$@")
+  sox -n -r 22050 -c 1 -b 16 "$tmp/$name.tone.wav" synth 2.1 "${tone[@]}"
+  sox -n -r 22050 -c 1 -b 16 "$tmp/$name.noise.wav" synth 2.1 "${noise[@]}"
+  sox -m "$tmp/$name.tone.wav" "$tmp/$name.noise.wav" "$tmp/$name.mix.wav" norm -4
+  python3 "$here/music/loop.py" "$tmp/$name.mix.wav" 1.0 "$out/$name.wav" >/dev/null
+}
+engine_layer engine sawtooth 48 sawtooth 96 gain -10 tremolo 12 85 lowpass 650 -- \
+  brownnoise gain -14 tremolo 12 95 lowpass 900
+engine_layer engine_mid sawtooth 84 square 168 gain -12 tremolo 28 60 lowpass 1300 -- \
+  brownnoise gain -16 tremolo 28 70 lowpass 1500
+engine_layer engine_high sawtooth 132 square 264 sawtooth 396 gain -14 tremolo 44 40 overdrive 8 \
+  lowpass 2400 -- pinknoise gain -20 tremolo 44 50 lowpass 3000
 # Crash: a burst of filtered noise with a fast decay.
 sox -n "$tmp/crash.wav" synth 0.6 brownnoise gain -6 lowpass 1800 fade q 0.005 0.6 0.55 gain -2
 finish "$tmp/crash.wav" "$out/crash.wav"

@@ -12,6 +12,7 @@ tuktuk = obj("TukTuk", tag="Player", pos=(0, 0.6, 0), comps=[
     # Driving feel: coasts from 30 km/h to a stop in about 3.5 s, a turning circle of about 9 m
     # at a crawl, less lock with speed (also in reverse).
     comp("VehicleController", topSpeed=30, engineClip="engine", crashClip="crash",
+         engineLayerClips=["engine_mid", "engine_high"],
          minCollisionForce=3, reverseSpeed=15, maxSteerAngle=25, highSpeedSteerAngle=12,
          rollingResistance=0.03, airDrag=0.9, engineBraking=700,
          minEnginePitch=0.8, maxEnginePitch=1.8),

@@ -134,6 +134,17 @@ void VehicleController::Start() {
   engineSound_->loop = true;
   engineSound_->setPitch(minEnginePitch);
   if (engineClip) engineSound_->Play();
+  engineLayers_ = {engineSound_};
+  for (std::size_t i = 0; i < engineLayerClips.size(); ++i) {
+    auto* layer = audioRoot_->createChild("EngineSound_" + std::to_string(i + 2))
+                      ->addComponent<engine::AudioSource>();
+    layer->clip = engineLayerClips[i];
+    layer->loop = true;
+    engineLayers_.push_back(layer);
+  }
+  blendEngine();
+  for (std::size_t i = 1; i < engineLayers_.size(); ++i)
+    if (engineLayers_[i]->clip) engineLayers_[i]->Play();
   engine::GameObject* crashObj = audioRoot_->createChild("CrashSound");
   crashSound_ = crashObj->addComponent<engine::AudioSource>();
   crashSound_->clip = crashClip;
@@ -318,9 +329,25 @@ void VehicleController::physicsStep(float dt) {
 }
 
 void VehicleController::Update() {
+  blendEngine();
+}
+
+void VehicleController::blendEngine() {
   if (!engineSound_ || engineSound_->destroyed()) return;
   float share = topSpeed > 0 ? engine::clamp01(speedKmh_ / topSpeed) : 0;
-  engineSound_->setPitch(engine::lerpf(minEnginePitch, maxEnginePitch, share));
+  float pitch = engine::lerpf(minEnginePitch, maxEnginePitch, share);
+  engineSound_->setPitch(pitch);
+  if (engineLayers_.size() < 2) return;  // one clip: it keeps the volume it was given
+  const float last = static_cast<float>(engineLayers_.size() - 1);
+  for (std::size_t i = 0; i < engineLayers_.size(); ++i) {
+    engine::AudioSource* layer = engineLayers_[i];
+    if (!layer || layer->destroyed()) continue;
+    float centre = static_cast<float>(i) / last;
+    // 1 at the layer's own share, 0 at its neighbours'.
+    float weight = engine::clamp01(1.0f - std::fabs(share - centre) * last);
+    layer->setVolume(std::sin(weight * 1.5707964f));
+    if (i > 0) layer->setPitch(pitch / engine::lerpf(minEnginePitch, maxEnginePitch, centre));
+  }
 }
 
 void VehicleController::OnCollisionEnter(const engine::Collision& c) {
@@ -371,6 +398,7 @@ engine::TypeRegistrar<VehicleController> gVehicle("VehicleController", [](auto& 
       .field("rearWheelRight", &V::rearWheelRight)
       .field("minCollisionForce", &V::minCollisionForce)
       .field("engineClip", &V::engineClip)
+      .field("engineLayerClips", &V::engineLayerClips)
       .field("crashClip", &V::crashClip)
       .field("minEnginePitch", &V::minEnginePitch)
       .field("maxEnginePitch", &V::maxEnginePitch)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/base/math.h"
@@ -82,8 +83,14 @@ class VehicleController : public engine::Component {
   engine::Vec3 rearWheelRight{0.6f, 0.3f, -0.8f};
   // A collision counts as a crash from this relative speed (m/s) on.
   float minCollisionForce = 3;
-  // Sounds (optional): the engine loops with its pitch following the speed.
+  // Sounds (optional): the engine loops with its pitch following the speed. With layers, the
+  // engine is `engineClip` at rest (the idle) and each layer in turn towards the top speed (a
+  // mid-range pull, a high-revving buzz): each sounds fully at its own share of the top speed,
+  // 0 for the idle to 1 for the last layer evenly between, and crossfades with its
+  // neighbours in equal power (sine and cosine), so the loudness holds while the blend moves.
+  // A layer's pitch is the engine's pitch relative to its own at its share (1 there).
   engine::AudioClip* engineClip = nullptr;
+  std::vector<engine::AudioClip*> engineLayerClips;
   engine::AudioClip* crashClip = nullptr;
   float minEnginePitch = 0.8f;
   float maxEnginePitch = 1.8f;
@@ -98,6 +105,8 @@ class VehicleController : public engine::Component {
 
   engine::GameObject* audioRoot() const { return audioRoot_; }
   engine::AudioSource* engineSound() const { return engineSound_; }
+  // The engine's sources, the idle first (EngineSound, EngineSound_2...).
+  const std::vector<engine::AudioSource*>& engineLayers() const { return engineLayers_; }
   engine::AudioSource* crashSound() const { return crashSound_; }
   engine::Rigidbody* body() const { return body_; }
 
@@ -123,6 +132,8 @@ class VehicleController : public engine::Component {
   engine::Rigidbody* body_ = nullptr;
   engine::GameObject* audioRoot_ = nullptr;
   engine::AudioSource* engineSound_ = nullptr;
+  std::vector<engine::AudioSource*> engineLayers_;
+  void blendEngine();
   engine::AudioSource* crashSound_ = nullptr;
   float steer_ = 0;
   float brakeApplied_ = 0;

@@ -240,6 +240,54 @@ TEST_F(VehicleTest, MakesItsSoundsUnderOneObjectAndReportsIt) {
   EXPECT_FALSE(v->engineSound()->isPlaying());
 }
 
+// The engine's layers: idle, pull and rev, blended by speed from rest to the top speed.
+TEST_F(VehicleTest, EngineLayersBlendWithSpeedAtAnEvenLoudness) {
+  ground();
+  VehicleController* v = tukTuk();
+  v->engineLayerClips = {engine::registerClip("test_engine_mid", 1.0f),
+                         engine::registerClip("test_engine_high", 1.0f)};
+  steps(1);
+  const auto& layers = v->engineLayers();
+  ASSERT_EQ(layers.size(), 3u);
+  EXPECT_EQ(layers[0], v->engineSound());
+  EXPECT_EQ(layers[2]->gameObject().parent(), v->audioRoot());  // silenced with the rest
+  for (auto* l : layers) EXPECT_TRUE(l->isPlaying());
+  auto volumes = [&] {
+    return std::vector<float>{layers[0]->volume(), layers[1]->volume(), layers[2]->volume()};
+  };
+  seconds(1);  // settled on its wheels, at rest: the idle alone
+  ASSERT_TRUE(v->holding());
+  EXPECT_THAT(volumes(), ::testing::Pointwise(::testing::FloatNear(1e-3f), std::vector<float>{1, 0, 0}));
+
+  // Flat out from rest: the loudest layer moves up and never back, two at most sound at once,
+  // and their powers add up to one all the way.
+  v->setInputs(1, 0, 0);
+  std::size_t loudest = 0;
+  bool heardMid = false;
+  for (int i = 0; i < 600 && v->speedKmh() < v->topSpeed * 0.995f; ++i) {
+    steps(1);
+    auto vol = volumes();
+    float power = 0;
+    int sounding = 0;
+    for (float x : vol) {
+      power += x * x;
+      sounding += x > 1e-3f;
+    }
+    ASSERT_NEAR(power, 1.0f, 1e-3f) << "at " << v->speedKmh() << " km/h";
+    ASSERT_LE(sounding, 2) << "at " << v->speedKmh() << " km/h";
+    std::size_t now = std::max_element(vol.begin(), vol.end()) - vol.begin();
+    ASSERT_GE(now, loudest) << "at " << v->speedKmh() << " km/h";
+    loudest = now;
+    heardMid |= now == 1;
+  }
+  EXPECT_TRUE(heardMid);
+  EXPECT_EQ(loudest, 2u);
+  EXPECT_NEAR(layers[2]->volume(), 1.0f, 0.02f);
+  // Each layer is at its own pitch where it is loudest; the idle keeps the engine's pitch.
+  EXPECT_NEAR(layers[2]->pitch(), 1.0f, 0.02f);
+  EXPECT_NEAR(layers[0]->pitch(), v->maxEnginePitch, 0.02f);
+}
+
 struct CrashCase {
   const char* name;
   float kmh;
