@@ -188,7 +188,9 @@ void AudioSource::leaveTail(float seconds) {
   // A tail starts from where the rise had got to, so a quick change of mind does not jump.
   float from = volume_ * fadeGain();
   if (from <= 0) return;
-  tails().push_back({gameObject().path(), clip, from, now(), seconds});
+  double t = now();
+  std::erase_if(tails(), [t](const AudioTail& a) { return a.gain(t) <= 0; });  // kept short
+  tails().push_back({gameObject().path(), clip, from, t, seconds});
   if (gBackend) gBackend->fadeOut(*this, seconds);
   mainStart_ = -1;
 }
