@@ -141,11 +141,33 @@ void RideManager::OfferPrice() {
     Reward_CountUpText->StartCount();
   }
   const float back = static_cast<float>(n + 2);
-  if (ChaseCamMain) {
-    engine::tw::localMove(ChaseCamMain->gameObject(), {0, 0, 0}, back);
-    engine::tw::localRotate(ChaseCamMain->gameObject(), engine::Quat{}, back);
+  if (ChaseCam && ChaseCamMain && ChaseCam->camera == ChaseCamMain) {
+    // The camera comes back to the chase view over the same n + 2 s, but in world space and
+    // only once the boarding is over: it holds the bargaining view (which frames the tuk-tuk's
+    // door side and the passengers) until the last passenger sits at n + 1.25 s, then swings
+    // round the tuk-tuk to the chase view. Tweening its local pose under the re-enabled rig
+    // instead swept it tens of metres out with the rig and back over the canopy.
+    ChaseCam->beginReturn();
+    ChaseCam->setEnabled(true);
+    const float seated = static_cast<float>(n) + kLastSeatedAfterN;
+    vehicle::ChaseCamera* chase = ChaseCam;
+    returnClock_ = 0;
+    engine::tw::value(
+        *this, [this] { return returnClock_; },
+        [this, chase, seated, back](float t) {
+          returnClock_ = t;
+          const float u = engine::clamp01((t - seated) / (back - seated));
+          chase->setReturnShare(u * u * (3 - 2 * u));
+        },
+        back, back)
+        .ease(tween::Ease::Linear);
+  } else {
+    if (ChaseCamMain) {
+      engine::tw::localMove(ChaseCamMain->gameObject(), {0, 0, 0}, back);
+      engine::tw::localRotate(ChaseCamMain->gameObject(), engine::Quat{}, back);
+    }
+    if (ChaseCam) ChaseCam->setEnabled(true);
   }
-  if (ChaseCam) ChaseCam->setEnabled(true);
 
   for (int i = 0; i < n; ++i) {
     Character* c = passengers[static_cast<std::size_t>(i)];

@@ -83,7 +83,11 @@ class RideManager : public engine::Component {
   void MakeCharacterChildOfTukTuk(int index);
   void MakeCharacterSit();
 
+  // Passenger n - 1 (the last) sits n + 1.25 s after the offer.
+  static constexpr float kLastSeatedAfterN = 1.25f;
+
   float currentValue = 0;
   float animationStartTime = 0;
   int a = 0;
+  float returnClock_ = 0;  // seconds since the offer, while the camera is handed back
 };

@@ -131,13 +131,58 @@ void ChaseCamera::follow(float dt, bool immediate) {
       share = v->topSpeed > 0 ? engine::clamp01(v->speedKmh() / v->topSpeed) : 0;
     float fov = engine::lerpf(minFieldOfView, maxFieldOfView, share);
     float kf = immediate ? 1 : approach(fieldOfViewDamping, dt);
-    camera->fieldOfView += (fov - camera->fieldOfView) * kf;
+    if (!returning_) fov_ = camera->fieldOfView;
+    fov_ += (fov - fov_) * kf;
+    if (!returning_) {
+      camera->fieldOfView = fov_;
+    } else if (returnShare_ >= 1) {
+      returning_ = false;
+      camera->fieldOfView = fov_;
+      camera->gameObject().transform().setLocalPosition({});
+      camera->gameObject().transform().setLocalRotation(Quat{});
+    } else {
+      // From where the camera was handed back towards the rig, in the vehicle's frame: along
+      // and up at an even pace, but out to the side only late, so that it goes round the
+      // vehicle rather than over it; turning as the rig does but looking at the vehicle on the
+      // way (where neither end looks).
+      const float s = returnShare_;
+      const engine::Transform& vt = t->transform();
+      const Vec3 a = vt.inverseTransformPoint(fromPos_);
+      const Vec3 b = vt.inverseTransformPoint(rig.position());
+      const float side = s * s * s;
+      const Vec3 p = vt.transformPoint(
+          {a.x + (b.x - a.x) * side, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s});
+      Quat q = engine::slerp(fromRot_, rig.rotation(), s);
+      const Vec3 toPivot = pivot - p;
+      if (toPivot.length() > 1e-3f)
+        q = engine::slerp(q, Quat::lookRotation(toPivot), std::sin(engine::kPi * s));
+      engine::Transform& ct = camera->gameObject().transform();
+      ct.setPosition(p);
+      ct.setRotation(q);
+      camera->fieldOfView = engine::lerpf(fromFov_, fov_, s);
+    }
   }
+}
+
+void ChaseCamera::beginReturn() {
+  if (!camera || camera->destroyed()) return;
+  const engine::Transform& ct = camera->gameObject().transform();
+  fromPos_ = ct.position();
+  fromRot_ = ct.rotation();
+  fromFov_ = camera->fieldOfView;
+  fov_ = minFieldOfView;
+  returnShare_ = 0;
+  returning_ = true;
+}
+
+void ChaseCamera::setReturnShare(float share) {
+  returnShare_ = engine::clamp01(share);
 }
 
 void ChaseCamera::describe(nlohmann::json& j) const {
   j["clear_share"] = share_;
   j["close_share"] = close_;
+  j["returning"] = returning_;
 }
 
 float ChaseCamera::clearLine(engine::GameObject& target, Vec3 pivot, Vec3 want) {

@@ -80,6 +80,16 @@ class ChaseCamera : public engine::Component {
   // Puts the rig where it should be now, without smoothing.
   void snap();
 
+  // Hands the view back from wherever the camera stands now (a cut-away view the camera was
+  // tweened to while the rig was disabled). From this call the camera's world pose and field of
+  // view are blended from that pose (share 0) to the chase view (share 1) by setReturnShare,
+  // which the caller drives (a tween), in world space whatever the rig does meanwhile; on the
+  // way it keeps looking at the vehicle. At share 1 the hand-back ends with the camera at local
+  // pose zero under the rig.
+  void beginReturn();
+  void setReturnShare(float share);
+  bool returning() const { return returning_; }
+
   void Awake() override;
   void Start() override;
   void LateUpdate() override;
@@ -96,6 +106,12 @@ class ChaseCamera : public engine::Component {
   engine::Vec3 free_{};  // where it would be with nothing in the way (smoothed)
   float share_ = 1;
   float close_ = 0;
+  bool returning_ = false;
+  float returnShare_ = 0;
+  engine::Vec3 fromPos_{};
+  engine::Quat fromRot_{};
+  float fromFov_ = 60;
+  float fov_ = 60;  // the chase view's own field of view while the camera is handed back
   float closeTop_ = 0;  // the top of what is behind (smoothed), above the target's origin
   engine::Vec3 lastTarget_{};
   // Further than this in one frame, the target was put there, not driven.
