@@ -10,6 +10,7 @@
 #include "game/menus/sound_manager.h"
 #include "game/rides/character.h"
 #include "game/rides/ride_end_point.h"
+#include "game/rides/ride_guide.h"
 #include "game/rides/ride_manager.h"
 #include "game/rides/ride_start_point.h"
 #include "game/vehicle/car_manager.h"
@@ -131,6 +132,7 @@ engine::GameObject* Ride::currentRidesParent() const {
 void Ride::SetRide() {
   if (HasPlayOnce || unboardable_) return;
   HasPlayOnce = true;
+  ride_guide::clear(currentRidesParent());
   if (PassengerCollider && PassengerEndPoint)
     distance = std::trunc(engine::distance(PassengerCollider->transform().position(),
                                            PassengerEndPoint->transform().position()));
@@ -278,6 +280,9 @@ void Ride::DelayCall() {
     setKinematic(false);
     show(lm->DrivingCanvas, true);
     show(lm->GameplayPanel, true);
+    // Point the way to the next fare.
+    if (engine::GameObject* v = vehicleObject())
+      ride_guide::markNearest(currentRidesParent(), v->transform().position());
   }
 }
 
