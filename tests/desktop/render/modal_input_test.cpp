@@ -88,8 +88,9 @@ void showObject(engine::Engine& e, const char* path) {
 }
 
 const Modal kModals[] = {
-    {"Interstitial", scenes::kGameplay, [](engine::Engine&) { showAd(adsim::Format::Interstitial); },
-     kAdClose, kAdClose, kAdClose, true, kHorn},
+    {"Interstitial", scenes::kGameplay,
+     [](engine::Engine&) { showAd(adsim::Format::Interstitial); }, kAdClose, kAdClose, kAdClose,
+     true, kHorn},
     {"RewardedVideo", scenes::kGameplay, [](engine::Engine&) { showAd(adsim::Format::Rewarded); },
      kAdClose, kAdClose, kAdClose, true, kHorn},
     {"AppOpenAd", scenes::kGameplay, [](engine::Engine&) { showAd(adsim::Format::AppOpen); },
@@ -170,7 +171,7 @@ class ModalInput : public RenderTest, public testing::WithParamInterface<ModalCa
     if (IsSkipped()) return;
     engine::PreferenceStore::use(nullptr);
     engine::Device::reset();
-    engine::Device::setHeadless(true);  // links are recorded, not opened
+    engine::Device::setHeadless(true);        // links are recorded, not opened
     engine::Device::overrideInternet(false);  // no "LOADING AD" cover after a pause
     adsim::Simulation::get().reset();
     adsim::Simulation::get().setSurface(std::make_unique<adsim::UiSurface>(*engine_));
