@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "game/core/coins.h"
 #include "game/core/modes.h"
 #include "game/core/reward_types.h"
 #include "game/core/scenes.h"
@@ -58,10 +59,6 @@ T entry(const std::vector<T>& table, int level, T fallback) {
 int clampToInt(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
                                                    std::numeric_limits<int>::max()));
-}
-
-int saturatingAdd(int a, int b) {
-  return clampToInt(static_cast<std::int64_t>(a) + b);
 }
 
 constexpr float kPausedTimeScale = 0.000001f;
@@ -351,7 +348,7 @@ engine::Routine LevelManager::showInterstitialAd() {
 
 bool LevelManager::RecivePaymentAndCheckTarget(int a) {
   if (DollarLeftRightMove) DollarLeftRightMove->setEnabled(true);
-  TodaysPayments = saturatingAdd(TodaysPayments, a);
+  TodaysPayments = coins::saturatingAdd(TodaysPayments, a);
   const int target = currentTarget();
   setText(LevelTargetText,
           "TARGET: " + std::to_string(TodaysPayments) + "/" + std::to_string(target));
@@ -428,15 +425,7 @@ void LevelManager::LevelFailed() {
 }
 
 void LevelManager::GiveCoins(int amount) {
-  const int coins = PreferenceStore::GetInt(_COINS_PP, keys::defaults::kCoins);
-  const std::int64_t wanted = static_cast<std::int64_t>(coins) + amount;
-  const int stored = clampToInt(wanted);
-  // A wrapped balance would turn a rich player's coins negative; holding at the limit loses
-  // only what does not fit.
-  if (stored != wanted)
-    engine::log::warning("LevelManager: coin balance held at " + std::to_string(stored) +
-                         " instead of " + std::to_string(wanted));
-  PreferenceStore::SetInt(_COINS_PP, stored);
+  coins::grant(_COINS_PP, amount, "LevelManager");
 }
 
 void LevelManager::UnlockNextLevel() {
@@ -478,7 +467,7 @@ void LevelManager::_Get2XReward() {
   show(DoubleRewardReceivedPanel, true);
   int rewardValue = RewardIndex::instance ? RewardIndex::instance->RewardValue : 0;
   const int bonus = clampToInt(static_cast<std::int64_t>(rewardValue) * 200);
-  int total = saturatingAdd(TodaysPayments, bonus);
+  int total = coins::saturatingAdd(TodaysPayments, bonus);
   setText(LC_RewardText, std::to_string(total));
   setText(doubleRewardPanelText, "+" + std::to_string(total));
   GiveCoins(bonus);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/core/coins.h"
 #include "game/core/scenes.h"
 #include "game/services/ads_manager.h"
 #include "game/services/version_code.h"
@@ -261,8 +262,7 @@ void MainManager::RefreshCoinsText() {
 }
 
 void MainManager::_GiveCoinsOnAd(int amount) {
-  engine::PreferenceStore::SetInt(
-      _COINS_PP, engine::PreferenceStore::GetInt(_COINS_PP, keys::defaults::kCoins) + amount);
+  coins::grant(_COINS_PP, amount, "MainManager");
   RefreshCoinsText();
 }
 

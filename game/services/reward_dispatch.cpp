@@ -1,8 +1,6 @@
 #include "game/services/reward_dispatch.h"
 
-#include <cstdint>
-#include <limits>
-
+#include "game/core/coins.h"
 #include "game/core/keys.h"
 #include "game/core/reward_types.h"
 #include "game/services/ads_manager.h"
@@ -28,11 +26,7 @@ void missing(int type, const char* what) {
 }
 
 void addCoins(int amount) {
-  std::int64_t sum = static_cast<std::int64_t>(engine::PreferenceStore::GetInt(keys::kCoins, 0)) +
-                     amount;
-  if (sum > std::numeric_limits<int>::max()) sum = std::numeric_limits<int>::max();
-  if (sum < std::numeric_limits<int>::min()) sum = std::numeric_limits<int>::min();
-  engine::PreferenceStore::SetInt(keys::kCoins, static_cast<int>(sum));
+  coins::grant(keys::kCoins, amount, "reward");
 }
 
 engine::Component* liveComponent(const char* typeName) {

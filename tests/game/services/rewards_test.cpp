@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <string>
 
 #include "game/core/keys.h"
 #include "game/core/reward_types.h"
+#include "game/menus/main_manager.h"
 #include "game/services/ads_manager.h"
 #include "game/services/promotion.h"
 #include "game/services/reward_dispatch.h"
@@ -12,6 +15,7 @@
 #include "game/services/version_code.h"
 #include "platform/analytics/analytics.h"
 #include "platform/daily_rewards/daily_rewards.h"
+#include "platform/prize_wheel/prize_wheel.h"
 #include "platform/engine/ui.h"
 #include "tests/game/game_fixture.h"
 
@@ -147,6 +151,67 @@ struct TargetCase {
   bool granted;
   std::string warning;  // "" for none
 };
+
+// Every way coins are granted, near the 32-bit limit: through the main menu (a video's 5000,
+// the daily reward and the wheel, which pay through it, and the store's packs) and straight
+// into the store when no menu is there. The balance is held at the limit, never wrapped.
+struct GrantCase {
+  std::string name;
+  friend void PrintTo(const GrantCase& c, std::ostream* os) { *os << c.name; }
+  bool withMenu;
+  int stored;
+  std::function<void()> grant;
+  int expected;
+};
+
+class CoinGrants : public StoreTest, public ::testing::WithParamInterface<GrantCase> {};
+
+TEST_P(CoinGrants, HoldAtTheLimitInsteadOfWrapping) {
+  const GrantCase& c = GetParam();
+  runFrames(1);
+  // Added after the first frame: its start-up needs the whole menu, the grant only itself.
+  if (c.withMenu) make("MainMenu")->addComponent<MainManager>();
+  PreferenceStore::SetInt(keys::kCoins, c.stored);
+  c.grant();
+  EXPECT_EQ(PreferenceStore::GetInt(keys::kCoins), c.expected);
+  EXPECT_EQ(warned("coin balance held at 2147483647"), c.expected == INT_MAX &&
+                                                           c.stored != INT_MAX - 6000);
+}
+
+void videoCoins() {
+  AdsManager::rewardType = reward::kGet2000Coins;
+  rewards::grant(reward::kGet2000Coins);
+}
+void pack6000() {
+  for (int video = 0; video < 2; ++video) {
+    AdsManager::rewardType = reward::kGold1;
+    rewards::grant(reward::kGold1);
+  }
+}
+void menuVideo() {
+  rewards::giveCoinsOnAd(5000);
+}
+void dailyReward() {
+  daily_rewards::DailyRewards::payCoins()(5000);
+}
+void wheel() {
+  prize_wheel::PrizeWheel::payCoins()(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limit, CoinGrants,
+    ::testing::Values(GrantCase{"MenuVideoBelowTheLimitAddsExactly", true, 100, menuVideo, 5100},
+                      GrantCase{"MenuVideoPastTheLimit", true, 2147480000, menuVideo, INT_MAX},
+                      GrantCase{"DailyRewardPastTheLimit", true, INT_MAX - 1, dailyReward, INT_MAX},
+                      GrantCase{"WheelPastTheLimit", true, INT_MAX - 4999, wheel, INT_MAX},
+                      GrantCase{"WheelAtTheLimit", true, INT_MAX, wheel, INT_MAX},
+                      GrantCase{"StorePackPastTheLimit", true, INT_MAX - 5999, pack6000, INT_MAX},
+                      GrantCase{"StorePackExactlyToTheLimit", true, INT_MAX - 6000, pack6000,
+                                INT_MAX},
+                      GrantCase{"StoreCoinsWithoutTheMenu", false, INT_MAX - 1, videoCoins,
+                                INT_MAX},
+                      GrantCase{"WheelWithoutTheMenu", false, INT_MAX - 1, wheel, INT_MAX}),
+    [](const auto& i) { return i.param.name; });
 
 class RewardTargets : public game_testing::GameTest,
                       public ::testing::WithParamInterface<TargetCase> {};
