@@ -17,9 +17,8 @@ nlohmann::json eventJson(const AudioEvent& e) {
 }
 
 SessionExtension gAudio([](ScriptSession& session) {
-  session.addPrintHook("audio", [](ScriptSession& s, const ScriptLine& l) {
-    bool lastOnly = l.words.size() >= 3 && l.words[2] == "last";
-    if (l.words.size() >= 3 && !lastOnly) s.bad("print audio takes nothing or \"last\"");
+  session.addPrintHook("audio", [](ScriptSession&, const ScriptLine& l) {
+    bool lastOnly = l.words.size() == 3;  // the session let only "last" through
     nlohmann::json j;
     j["listener_volume"] = AudioListener::volume();
     const auto& h = audioHistory();
@@ -40,7 +39,7 @@ SessionExtension gAudio([](ScriptSession& session) {
       j["plays"] = plays;
     }
     return j;
-  });
+  }, {"last"});
 });
 
 }  // namespace

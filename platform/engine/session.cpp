@@ -276,8 +276,9 @@ ScriptSession::~ScriptSession() = default;
 void ScriptSession::addCommand(std::string name, Command handler) {
   commands_[std::move(name)] = std::move(handler);
 }
-void ScriptSession::addPrintHook(std::string name, PrintHook hook) {
-  printHooks_[std::move(name)] = std::move(hook);
+void ScriptSession::addPrintHook(std::string name, PrintHook hook,
+                                 std::vector<std::string> options) {
+  printHooks_[std::move(name)] = {std::move(hook), std::move(options)};
 }
 void ScriptSession::addObjectDescriber(ObjectDescriber d) {
   objectDescribers_.push_back(std::move(d));
@@ -651,7 +652,7 @@ Json ScriptSession::describe(const std::string& ref) {
     line.text = "print " + ref;
     line.words = {"print", ref};
     line.starts = {0, 6};
-    return it->second(*this, line);
+    return it->second.hook(*this, line);
   }
   RefTarget t = resolve(ref);
   if (t.object) return describeObject(*t.object);
@@ -815,9 +816,19 @@ void ScriptSession::installBuiltins() {
 
   addCommand("print", [](ScriptSession& s, const ScriptLine& l) {
     if (l.words.size() >= 2) {
-      // Print hooks may take words of their own ("print audio last").
+      // A print target takes at most one word of its own, from its list ("print audio last").
       if (auto it = s.printHooks_.find(l.words[1]); it != s.printHooks_.end()) {
-        s.emit(l.words[1], it->second(s, l));
+        const std::vector<std::string>& options = it->second.options;
+        const bool fits = l.words.size() == 2 ||
+                          (l.words.size() == 3 && std::find(options.begin(), options.end(),
+                                                            l.words[2]) != options.end());
+        if (!fits) {
+          std::string usage = "print " + l.words[1];
+          for (const std::string& o : options) usage += " | print " + l.words[1] + " " + o;
+          s.bad("usage: " + usage + " (got " + std::to_string(l.words.size() - 2) +
+                " more word(s): " + describeWord(l.restFrom(2)) + ")");
+        }
+        s.emit(l.words[1], it->second.hook(s, l));
         return;
       }
     }

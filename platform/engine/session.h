@@ -92,8 +92,10 @@ class ScriptSession {
   // --- Extension points -----------------------------------------------------------------
   // A command of its own (replaces one of the same name).
   void addCommand(std::string name, Command handler);
-  // A target of `print NAME` and `expect NAME KEY VALUE` ("audio", "ads"...).
-  void addPrintHook(std::string name, PrintHook hook);
+  // A target of `print NAME` and `expect NAME KEY VALUE` ("audio", "ads"...). `print NAME`
+  // takes no further word unless it is one of `options` ("print audio last"); any other word is
+  // a bad line, for every target alike.
+  void addPrintHook(std::string name, PrintHook hook, std::vector<std::string> options = {});
   // Adds keys to every printed object (after the components' own describe()).
   void addObjectDescriber(ObjectDescriber describer);
   // Adds keys to every printed component.
@@ -153,7 +155,11 @@ class ScriptSession {
   int lineNo_ = 0;
   bool quit_ = false;
   std::map<std::string, Command> commands_;
-  std::map<std::string, PrintHook> printHooks_;
+  struct PrintTarget {
+    PrintHook hook;
+    std::vector<std::string> options;
+  };
+  std::map<std::string, PrintTarget> printHooks_;
   std::vector<ObjectDescriber> objectDescribers_;
   std::vector<ComponentDescriber> componentDescribers_;
   std::vector<FrameHook> frameHooks_;

@@ -504,7 +504,7 @@ TEST_F(SessionTest, ModelsPlugInCommandsPrintTargetsAndKeys) {
   s.addFrameHook([&](double) { framesSeen += held; });
   s.addPrintHook("held", [&](ScriptSession&, const ScriptLine& l) {
     return nlohmann::json{{"held", held}, {"words", l.words.size()}};
-  });
+  }, {"extra"});
   s.addObjectDescriber([](const GameObject& o, nlohmann::json& j) {
     if (o.name() == "Peer") j["kinematic"] = true;
   });
@@ -515,7 +515,7 @@ TEST_F(SessionTest, ModelsPlugInCommandsPrintTargetsAndKeys) {
 hold 2
 frames 3
 print held
-print held extra words
+print held extra
 expect held held 2
 print /Peer
 expect SessionPeer.speed_kmh value 42.5
@@ -529,7 +529,7 @@ hold 11
   for (std::string x; std::getline(in, x);) l.push_back(x);
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0], R"({"ref":"held","held":2,"words":2})");
-  EXPECT_EQ(l[1], R"({"ref":"held","held":2,"words":4})");
+  EXPECT_EQ(l[1], R"({"ref":"held","held":2,"words":3})");
   EXPECT_THAT(l[2], HasSubstr(R"("kinematic":true)"));
 }
 
@@ -661,6 +661,38 @@ TEST_F(RunnerTest, ExitCodesTellWhatWentWrong) {
   Run help = tuktuk("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_THAT(help.out, HasSubstr("--headless"));
+}
+
+// The game's own print targets (services, sound, focus) refuse a word they do not take, as
+// the engine's do: the run stops at that line with exit 2 and prints nothing for it.
+TEST_F(RunnerTest, EveryPrintTargetRefusesWordsItDoesNotTake) {
+  struct Case {
+    std::string line;
+    int code;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"print ads", 0, ""},
+           {"print audio last", 0, ""},
+           {"print ads now", 2, "stdin:2: usage: print ads (got 1 more word(s): \"now\")"},
+           {"print analytics all of it", 2, "stdin:2: usage: print analytics (got 3 more"},
+           {"print remote values", 2, "stdin:2: usage: print remote (got 1 more"},
+           {"print audio first", 2, "stdin:2: usage: print audio | print audio last"},
+           {"print audio last 3", 2, "stdin:2: usage: print audio | print audio last (got 2"},
+           {"print focus next", 2, "stdin:2: usage: print focus (got 1 more"},
+           {"print scene now", 2, "stdin:2: usage: print scene"},
+           {"print prefs Coins", 2, "stdin:2: usage: print prefs"},
+       }) {
+    SCOPED_TRACE(c.line);
+    Run r = tuktuk(headless("data") + " --script -", "scene 0\n" + c.line + "\nprint scene\n");
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+    if (c.code == 0) {
+      EXPECT_THAT(r.out, HasSubstr("{\"ref\":\"scene\""));
+    } else {
+      EXPECT_EQ(r.out, "") << "a refused line prints nothing, and nothing after it runs";
+    }
+  }
 }
 
 TEST_F(RunnerTest, ARecordedSessionReplaysWithTheSameHashesAndLeavesTheSaveAlone) {
