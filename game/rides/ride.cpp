@@ -13,6 +13,7 @@
 #include "game/rides/ride_guide.h"
 #include "game/rides/ride_manager.h"
 #include "game/rides/ride_start_point.h"
+#include "game/rides/ride_validation.h"
 #include "game/vehicle/car_manager.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
@@ -321,6 +322,7 @@ void Ride::reflect(engine::TypeBuilder<Ride>& t) {
       .field("MaxFare", &Ride::MaxFare)
       .field("decreaseTimer", &Ride::decreaseTimer)
       .field("distance", &Ride::distance)
+      .check(&ride_rules::fareProblem)
       .op("SetRide", &Ride::SetRide)
       .op("StartTimer", &Ride::StartTimer)
       .op("EndRide", &Ride::EndRide)

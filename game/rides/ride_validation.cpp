@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -39,6 +40,13 @@ std::vector<T*> componentsBelow(engine::GameObject& root) {
   return out;
 }
 
+// The shortest text that reads back to the same float ("-50", "12.5", "nan").
+std::string fareText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 std::string where(const engine::Component& c) {
   return c.gameObject().path() + "#" + c.typeName();
 }
@@ -56,12 +64,6 @@ void checkRide(const std::string& file, const Ride& ride, std::vector<engine::Sc
   atLeast("end poses (RideEndCharacterPositions)", ride.RideEndCharacterPositions.size());
   atLeast("gate poses (children of PassengerGatePositionParent)",
           ride.PassengerGatePositionParent ? ride.PassengerGatePositionParent->childCount() : 0);
-  if (!(ride.MinFare >= 0 && ride.MaxFare <= kMaxFare))
-    fail("fares " + std::to_string(ride.MinFare) + ".." + std::to_string(ride.MaxFare) +
-         " are outside 0.." + std::to_string(static_cast<int>(kMaxFare)));
-  if (!(ride.MinFare <= ride.MaxFare))
-    fail("MinFare " + std::to_string(ride.MinFare) + " is above MaxFare " +
-         std::to_string(ride.MaxFare));
   if (!(ride.TimeForRide >= kMinTimeForRide && ride.TimeForRide <= kMaxTimeForRide))
     fail("TimeForRide " + std::to_string(ride.TimeForRide) + " is outside 10..500 seconds");
   struct Ref {
@@ -79,6 +81,23 @@ void checkRide(const std::string& file, const Ride& ride, std::vector<engine::Sc
   if (ride.PassengerEndPoint && !ride.PassengerEndPoint->minimap_Item)
     fail("its end point has no minimap marker (minimap_Item)");
 }
+
+}  // namespace
+
+std::string fareProblem(const Ride& ride) {
+  const std::string who = "ride " + ride.gameObject().path() + ": ";
+  // Written so that NaN fails too.
+  if (!(ride.MinFare >= 0 && ride.MaxFare <= kMaxFare))
+    return who + "fares " + fareText(ride.MinFare) + ".." +
+           fareText(ride.MaxFare) + " are outside 0.." +
+           std::to_string(static_cast<int>(kMaxFare));
+  if (!(ride.MinFare <= ride.MaxFare))
+    return who + "MinFare " + fareText(ride.MinFare) + " is above MaxFare " +
+           fareText(ride.MaxFare);
+  return "";
+}
+
+namespace {
 
 void checkSeats(const std::string& file, const RideManager& rm, const std::vector<Ride*>& rides,
                 std::vector<engine::SceneError>& errors) {

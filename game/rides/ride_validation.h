@@ -15,6 +15,8 @@
 
 #include "platform/engine/scene_file.h"
 
+class Ride;
+
 namespace ride_rules {
 
 inline constexpr float kMinTimeForRide = 10;
@@ -24,6 +26,11 @@ inline constexpr float kMaxTimeForRide = 500;
 inline constexpr float kMaxFare = 1'000'000;
 // Metres between a level's spawn point and the trigger volume of any of its rides' start points.
 inline constexpr float kSpawnClearance = 5;
+
+// What is wrong with a ride's fare range ("" when 0 <= MinFare <= MaxFare <= kMaxFare), naming
+// the ride. Checked whenever a file builds a ride, so a level that breaks it is refused at load
+// as well as by --validate: a negative fare would be paid as negative takings.
+std::string fareProblem(const Ride& ride);
 
 // The rule itself (registered with engine::addValidationRule at start-up).
 void check(const std::string& file, const std::vector<engine::GameObject*>& roots,

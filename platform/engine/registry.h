@@ -70,6 +70,9 @@ struct TypeInfo {
   std::vector<OpInfo> ops;
   // The per-frame hooks (Component::Hooks) the type overrides; the frame skips the others.
   std::uint8_t hooks = Component::kAll;
+  // Rules a component's fields must keep once a file has set them all: each returns what is
+  // wrong ("" when nothing is), and a file with any such error is refused like a malformed one.
+  std::vector<std::function<std::string(const Component&)>> checks;
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
 };
@@ -116,6 +119,13 @@ class TypeBuilder {
       return fieldTargetOf(static_cast<C*>(c)->*member, index);
     };
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A rule the loaded values must keep (see TypeInfo::checks).
+  TypeBuilder& check(std::function<std::string(const C&)> rule) {
+    info_.checks.push_back(
+        [rule = std::move(rule)](const Component& c) { return rule(static_cast<const C&>(c)); });
     return *this;
   }
 

@@ -177,6 +177,14 @@ class Builder : public RefResolver {
   LoadedScene& out_;
   Engine* engine_;
   std::vector<PendingField> pending_;
+  // Every component built with rules of its type to keep, checked once all fields are set.
+  struct Checked {
+    const Component* component;
+    const TypeInfo* info;
+    const std::string* file;
+    const JsonPath* where;
+  };
+  std::vector<Checked> checked_;
   std::vector<std::string> includeStack_;
   GameObject* currentLocalRoot_ = nullptr;
   int built_ = 0;
@@ -319,6 +327,10 @@ void Builder::addComponents(GameObject& obj, const Json& entry, const std::strin
       } else {
         error(file, cp + "/enabled", "expected true or false");
       }
+    }
+    if (!info->checks.empty()) {
+      if (!fileKept) fileKept = fileName(file);
+      checked_.push_back({comp, info, fileKept, &cp});
     }
     if (!fieldsAt) continue;
     const Json& fields = *fieldsAt;
@@ -582,6 +594,12 @@ void Builder::resolveFields() {
     }
   }
   currentLocalRoot_ = nullptr;
+  for (const Checked& c : checked_)
+    for (const auto& rule : c.info->checks)
+      if (std::string wrong = rule(*c.component); !wrong.empty()) {
+        error(*c.file, *c.where, wrong);
+        ++out_.ruleErrors;
+      }
 }
 
 }  // namespace
@@ -878,7 +896,7 @@ std::vector<SceneError> validateContent(const std::string& dir) {
     }
     LoadedScene s = buildSceneFile(rel, nullptr);
     for (auto& e : s.errors) errors.push_back(e);
-    if (s.ok()) {
+    if (s.errors.size() == s.ruleErrors) {
       std::vector<GameObject*> roots;
       for (auto& r : s.roots) roots.push_back(r.get());
       for (ValidationRule rule : rules()) rule(rel, roots, errors);

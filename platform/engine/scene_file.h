@@ -58,6 +58,9 @@ bool parseJsonText(const std::string& text, nlohmann::json* out, std::string* er
 struct LoadedScene {
   std::vector<std::unique_ptr<GameObject>> roots;
   std::vector<SceneError> errors;
+  // How many of the errors are broken rules of a component type (TypeInfo::checks) in objects
+  // that did build: validation still runs its rules over such a file.
+  std::size_t ruleErrors = 0;
   bool ok() const { return errors.empty(); }
 };
 

@@ -1,5 +1,6 @@
 // The shipped gameplay scene, loaded in process with physics for every mode and level, and
 // the content validator's ride rules on the shipped files and on broken ones.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -265,7 +266,8 @@ TEST_F(ContentRulesTest, BrokenRidesAreEachReported) {
   std::string all = errorsText(errors);
   auto reported = [&](const std::string& ride, const std::string& what) {
     for (const auto& e : errors)
-      if (e.file == "levels/bad.json" && e.jsonPath.find("/Rides/" + ride) != std::string::npos &&
+      if (e.file == "levels/bad.json" &&
+          (e.jsonPath + e.message).find("/Rides/" + ride) != std::string::npos &&
           e.message.find(what) != std::string::npos)
         return true;
     return false;
@@ -279,6 +281,40 @@ TEST_F(ContentRulesTest, BrokenRidesAreEachReported) {
   EXPECT_TRUE(reported("IntMaxFares", "outside 0..1000000")) << all;
   EXPECT_TRUE(reported("NegativeFare", "outside 0..1000000")) << all;
   for (const auto& e : errors) EXPECT_NE(e.file, "levels/good.json") << e.text();
+}
+
+// The fare range --validate enforces holds when a level is loaded: a level whose ride breaks it
+// is refused as a whole, naming the file and the ride, so a negative fare is never paid.
+TEST_F(ContentRulesTest, ALevelWhoseFaresBreakTheRangeIsRefusedAtLoad) {
+  struct Case {
+    const char* name;
+    const char* fares;
+    const char* error;  // "" when the level loads
+  };
+  for (const Case& c : {
+           Case{"Fine", R"("MinFare": 0, "MaxFare": 100)", ""},
+           Case{"NegativeBoth", R"("MinFare": -50, "MaxFare": -50)",
+                "ride /Level/Rides/NegativeBoth: fares -50..-50 are outside 0..1000000"},
+           Case{"MinAboveMax", R"("MinFare": 90, "MaxFare": 40)",
+                "ride /Level/Rides/MinAboveMax: MinFare 90 is above MaxFare 40"},
+           Case{"PastTheCap", R"("MinFare": 1, "MaxFare": 2e6)",
+                "ride /Level/Rides/PastTheCap: fares 1..2e+06 are outside"},
+       }) {
+    SCOPED_TRACE(c.name);
+    engine_ = std::make_unique<engine::Engine>();
+    const std::string file = std::string("levels/") + c.name + ".json";
+    write(file, levelJson(rideJson(c.name, 1, 1, 1, std::string(", ") + c.fares)));
+    engine::setContentRoot(dir.string());
+    std::vector<engine::SceneError> errors;
+    const bool loaded = engine::instantiateSceneFile(file, *engine_, &errors);
+    EXPECT_EQ(loaded, std::string(c.error).empty()) << errorsText(errors);
+    if (!loaded) {
+      ASSERT_EQ(errors.size(), 1u) << errorsText(errors);
+      EXPECT_EQ(errors[0].file, file);
+      EXPECT_THAT(errors[0].message, ::testing::HasSubstr(c.error));
+      EXPECT_TRUE(engine_->roots().empty()) << "nothing of a refused level is built";
+    }
+  }
 }
 
 TEST_F(ContentRulesTest, LevelTargetsAndSeatsAreChecked) {
