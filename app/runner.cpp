@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -195,18 +194,33 @@ namespace {
 
 constexpr const char* kReplayHeader = "# tuktuk replay";
 
-// The seed a replay was recorded with ("# seed N" among its first comment lines).
-std::optional<std::uint64_t> replaySeed(const std::string& text) {
-  std::istringstream in(text);
+// A replay's header, read line by line under the script's line cap before anything runs: the
+// first line is kReplayHeader, and "# seed N" is among the comment lines that follow it (at most
+// eight in all). Only comment lines are taken from the stream, so the session reads the rest.
+struct ReplayHeader {
+  bool isReplay = false;
+  std::optional<std::uint64_t> seed;
+  int lines = 0;  // how many lines were read
+};
+
+ReplayHeader readReplayHeader(std::istream& in) {
+  ReplayHeader h;
   std::string line;
-  for (int n = 0; n < 8 && std::getline(in, line); ++n) {
-    if (line.rfind("# seed ", 0) != 0) continue;
+  while (h.lines < 8 && in.rdbuf() && in.rdbuf()->sgetc() == '#') {
+    if (engine::readScriptLine(in, line) != engine::LineRead::Line) return {};
+    ++h.lines;
+    if (h.lines == 1) {
+      if (line.rfind(kReplayHeader, 0) != 0) return {};
+      h.isReplay = true;
+      continue;
+    }
+    if (line.rfind("# seed ", 0) != 0 || h.seed) continue;
     std::uint64_t seed = 0;
     const char* b = line.data() + 7;
     const char* e = line.data() + line.size();
-    if (auto r = std::from_chars(b, e, seed); r.ec == std::errc() && r.ptr == e) return seed;
+    if (auto r = std::from_chars(b, e, seed); r.ec == std::errc() && r.ptr == e) h.seed = seed;
   }
-  return std::nullopt;
+  return h;
 }
 
 }  // namespace
@@ -217,24 +231,23 @@ int runHeadless(const Options& opts) {
   if (!openScript(opts.script, &script)) return kCannotStart;
   const bool replaying = !opts.replay.empty();
   std::optional<std::uint64_t> seed = opts.seed;
-  std::string text;  // the whole script, when it is recorded or replayed
-  if (replaying || !opts.record.empty()) {
-    std::ostringstream all;
-    all << script.stream->rdbuf();
-    text = all.str();
-  }
+  int headerLines = 0;
   if (replaying) {
-    if (text.rfind(kReplayHeader, 0) != 0 || !(seed = seed ? seed : replaySeed(text))) {
+    ReplayHeader h = readReplayHeader(*script.stream);
+    if (!h.isReplay || !(seed = seed ? seed : h.seed)) {
       std::cerr << "tuktuk: " << opts.replay << " is not a replay (it starts with \""
                 << kReplayHeader << "\" and names its seed)\n";
       return kCannotStart;
     }
+    headerLines = h.lines;
   }
+  // A recording is written line by line as the session reads the script, so it holds what ran
+  // (and the lines a quit left unrun), never more than the script's line cap at a time.
+  std::ofstream rec;
   if (!opts.record.empty()) {
     if (!seed) seed = 1;
-    std::ofstream rec(opts.record, std::ios::binary | std::ios::trunc);
-    rec << kReplayHeader << "\n# seed " << *seed << "\n" << text;
-    if (!text.empty() && text.back() != '\n') rec << "\n";
+    rec.open(opts.record, std::ios::binary | std::ios::trunc);
+    rec << kReplayHeader << "\n# seed " << *seed << "\n";
     if (!rec.flush()) {
       std::cerr << "tuktuk: cannot write the replay " << opts.record << "\n";
       return kCannotStart;
@@ -279,16 +292,16 @@ int runHeadless(const Options& opts) {
         std::cout << "second " << second << " " << engine::stateHashText(engine) << "\n";
       });
     }
-    if (!text.empty() || replaying) {
-      std::istringstream in(text);
-      code = session.run(in, script.name);
-    } else {
-      code = session.run(*script.stream, script.name);
-    }
+    if (rec.is_open()) session.setLineHook([&rec](const std::string& line) { rec << line << '\n'; });
+    code = session.run(*script.stream, script.name, headerLines);
     if (replaying) std::cout << "end " << engine::stateHashText(engine) << "\n";
     std::cout.flush();
   }
   closeServices(/*waitForRequests=*/true);
+  if (rec.is_open() && !rec.flush()) {
+    std::cerr << "tuktuk: the replay " << opts.record << " could not be written in full\n";
+    if (code == 0) code = kCannotStart;
+  }
   if (replayStore) engine::PreferenceStore::use(nullptr);
   if (!replayDir.empty()) {
     std::error_code ec;

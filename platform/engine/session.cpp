@@ -33,13 +33,10 @@ std::vector<std::function<void(ScriptSession&)>>& extensions() {
   return e;
 }
 
-// A script line longer than this is refused (an endless line, /dev/zero, must not fill memory).
-constexpr std::size_t kMaxLineBytes = 1 << 20;
+}  // namespace
 
-enum class LineRead { Line, End, TooLong, Failed };
-
-// std::getline with a length limit: stops reading at kMaxLineBytes.
-LineRead readLine(std::istream& in, std::string& out) {
+// std::getline with a length limit: stops reading at kMaxScriptLineBytes.
+LineRead readScriptLine(std::istream& in, std::string& out) {
   out.clear();
   std::streambuf* sb = in.rdbuf();
   if (!in.good() || !sb) return in.bad() ? LineRead::Failed : LineRead::End;
@@ -57,9 +54,17 @@ LineRead readLine(std::istream& in, std::string& out) {
       return out.empty() ? LineRead::End : LineRead::Line;
     }
     if (Traits::to_char_type(c) == '\n') return LineRead::Line;
-    if (out.size() >= kMaxLineBytes) return LineRead::TooLong;
+    if (out.size() >= kMaxScriptLineBytes) return LineRead::TooLong;
     out += Traits::to_char_type(c);
   }
+}
+
+namespace {
+
+constexpr std::size_t kMaxLineBytes = kMaxScriptLineBytes;
+
+LineRead readLine(std::istream& in, std::string& out) {
+  return readScriptLine(in, out);
 }
 
 bool isBlank(char c) {
@@ -306,9 +311,13 @@ int ScriptSession::runText(const std::string& script, const std::string& name) {
   return run(in, name);
 }
 
-int ScriptSession::run(std::istream& script, const std::string& name) {
+void ScriptSession::setLineHook(std::function<void(const std::string&)> hook) {
+  lineHook_ = std::move(hook);
+}
+
+int ScriptSession::run(std::istream& script, const std::string& name, int linesBefore) {
   name_ = name;
-  lineNo_ = 0;
+  lineNo_ = linesBefore;
   quit_ = false;
   Device::clearQuitRequest();  // a quit from an earlier session is not this one's
   std::string raw;
@@ -325,6 +334,7 @@ int ScriptSession::run(std::istream& script, const std::string& name) {
       return kBadLine;
     }
     if (lineNo_ == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // editors' BOM
+    if (lineHook_) lineHook_(raw);
     std::string splitError;
     ScriptLine line = splitLine(lineNo_, raw, &splitError);
     try {
@@ -347,6 +357,7 @@ int ScriptSession::run(std::istream& script, const std::string& name) {
     if (quit_) {
       int skipped = 0;
       for (LineRead rest; (rest = readLine(script, raw)) == LineRead::Line;) {
+        if (lineHook_) lineHook_(raw);
         std::string ignored;
         if (!splitLine(0, raw, &ignored).words.empty()) ++skipped;
       }

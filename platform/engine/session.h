@@ -64,6 +64,14 @@ struct RefTarget {
   std::optional<nlohmann::json> value;
 };
 
+// A script line longer than this is refused (an endless line, /dev/zero, must not fill memory).
+inline constexpr std::size_t kMaxScriptLineBytes = 1 << 20;
+
+enum class LineRead { Line, End, TooLong, Failed };
+// std::getline with the script's length limit: reads one line into `out` (without its '\n'),
+// stopping at kMaxScriptLineBytes. Used for every line-by-line input (scripts and replays).
+LineRead readScriptLine(std::istream& in, std::string& out);
+
 class ScriptSession {
  public:
   using Json = nlohmann::json;
@@ -85,8 +93,10 @@ class ScriptSession {
   ScriptSession(const ScriptSession&) = delete;
   ScriptSession& operator=(const ScriptSession&) = delete;
 
-  // Runs the script; returns the exit code. `name` prefixes messages ("smoke.tts:4: ...").
-  int run(std::istream& script, const std::string& name = "script");
+  // Runs the script line by line as it is read; returns the exit code. `name` prefixes messages
+  // ("smoke.tts:4: ..."); `linesBefore` lines of it were already read by the caller (a replay's
+  // header), so that line numbers stay those of the file.
+  int run(std::istream& script, const std::string& name = "script", int linesBefore = 0);
   int runText(const std::string& script, const std::string& name = "script");
 
   // --- Extension points -----------------------------------------------------------------
@@ -102,6 +112,9 @@ class ScriptSession {
   void addComponentDescriber(ComponentDescriber describer);
   // Runs before each frame the session steps (held inputs, for example).
   void addFrameHook(FrameHook hook);
+  // Gets every line the session reads, before it runs (a recording of the session), including
+  // the lines after a quit that are read but not run.
+  void setLineHook(std::function<void(const std::string& line)> hook);
 
   // --- For command handlers ---------------------------------------------------------------
   Engine& engine() { return engine_; }
@@ -163,6 +176,7 @@ class ScriptSession {
   std::vector<ObjectDescriber> objectDescribers_;
   std::vector<ComponentDescriber> componentDescribers_;
   std::vector<FrameHook> frameHooks_;
+  std::function<void(const std::string&)> lineHook_;
 };
 
 // Registers additions for every session from a static initialiser in the model's own file:

@@ -714,6 +714,38 @@ TEST_F(RunnerTest, ARecordedSessionReplaysWithTheSameHashesAndLeavesTheSaveAlone
   EXPECT_THAT(peek.out, HasSubstr(R"("Coins":5)"));
 }
 
+// A replay, and a script being recorded, are read line by line under the script's line cap: an
+// endless input stops at once with exit 2, in bounded memory (the run is held to 1 GiB of
+// address space, which reading /dev/zero whole would pass), and the recording stays small.
+TEST_F(RunnerTest, EndlessReplaysAndRecordedScriptsStopAtTheLineCap) {
+#ifdef __SANITIZE_ADDRESS__
+  const std::string limit;  // the sanitizer reserves terabytes of address space up front
+#else
+  const std::string limit = "ulimit -v 1048576;";
+#endif
+  write("endless.replay", "# tuktuk replay\n# seed 3\n" + std::string(2u << 20, 'x'));
+  write("endless-header.replay", "# tuktuk replay" + std::string(2u << 20, ' '));
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const std::string rec = dir_ + "/out.replay";
+  for (const Case& c : std::vector<Case>{
+           {"--replay /dev/zero", "/dev/zero is not a replay"},
+           {"--replay '" + dir_ + "/endless-header.replay'", "endless-header.replay is not a replay"},
+           {"--replay '" + dir_ + "/endless.replay'",
+            "endless.replay:3: the line is longer than 1048576 bytes"},
+           {headless("data") + " --record '" + rec + "' --script /dev/zero",
+            "/dev/zero:1: the line is longer than 1048576 bytes"},
+       }) {
+    SCOPED_TRACE(c.args);
+    Run r = tuktuk(c.args, "", limit);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+  }
+  EXPECT_EQ(slurp(rec), "# tuktuk replay\n# seed 7\n") << "nothing of the endless line is recorded";
+}
+
 TEST_F(RunnerTest, AnEndlessLineOnStdinStopsTheRunWithItsLineNumber) {
   Run r = tuktuk(headless("data") + " --script -",
                  "print scene\n\n" + std::string((1u << 20) + 10, 'x'));
