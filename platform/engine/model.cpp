@@ -1,6 +1,7 @@
 #include "platform/engine/model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/engine/assets.h"
+#include "platform/engine/bounded_file.h"
 
 namespace engine {
 
@@ -114,9 +116,26 @@ bool finite(float v) {
   return std::isfinite(v);
 }
 
+// The most values (floats) all of a model's accessors may hold together: a hostile file can
+// name the same bytes from any number of accessors, so each read is charged against this before
+// anything is allocated. The shipped models hold a few tens of thousands.
+constexpr std::size_t kMaxModelValues = 4u << 20;
+// An accessor without a buffer view is all zeros by the format's rules: no bytes back its count,
+// so it is held to this many elements.
+constexpr std::size_t kMaxUnbackedElements = 1u << 16;
+
+// The shortest text that reads back to the same float ("7e+34", "1.5", "nan").
+std::string numberText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 // Reads an accessor as floats (normalised integers scaled to 0..1, plain integers as they are),
-// `comps` per element, checking that every byte it touches lies inside its buffer.
-std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, const char* what) {
+// `comps` per element, checking that every byte it touches lies inside its buffer and that the
+// values fit what is left of `budget`, all before allocating.
+std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, const char* what,
+                                std::size_t& budget) {
   if (index < 0 || static_cast<std::size_t>(index) >= g.accessors.size())
     fail(std::string(what) + ": no accessor " + std::to_string(index));
   const tinygltf::Accessor& a = g.accessors[static_cast<std::size_t>(index)];
@@ -126,9 +145,23 @@ std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, 
          " components, expected " + std::to_string(comps));
   int csize = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
   if (csize <= 0) fail(std::string(what) + ": unknown component type");
-  std::vector<float> out(a.count * static_cast<std::size_t>(comps), 0.0f);
-  if (a.count == 0) return out;
-  if (a.bufferView < 0) return out;  // all zeros by the format's rules (no sparse support)
+  if (a.count == 0) return {};
+  auto charge = [&] {
+    const auto c = static_cast<std::size_t>(comps);
+    if (a.count > budget / c)
+      fail(std::string(what) + ": accessor " + std::to_string(index) + " holds " +
+           std::to_string(a.count) + " elements, more than the model's " +
+           std::to_string(kMaxModelValues) + " values in all allow");
+    budget -= a.count * c;
+  };
+  if (a.bufferView < 0) {  // all zeros by the format's rules (no sparse support)
+    if (a.count > kMaxUnbackedElements)
+      fail(std::string(what) + ": accessor " + std::to_string(index) + " has no buffer view and " +
+           std::to_string(a.count) + " elements (at most " + std::to_string(kMaxUnbackedElements) +
+           ")");
+    charge();
+    return std::vector<float>(a.count * static_cast<std::size_t>(comps), 0.0f);
+  }
   if (static_cast<std::size_t>(a.bufferView) >= g.bufferViews.size())
     fail(std::string(what) + ": no buffer view " + std::to_string(a.bufferView));
   const tinygltf::BufferView& v = g.bufferViews[static_cast<std::size_t>(a.bufferView)];
@@ -138,11 +171,16 @@ std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, 
   std::size_t elem = static_cast<std::size_t>(csize) * static_cast<std::size_t>(comps);
   std::size_t stride = v.byteStride ? v.byteStride : elem;
   if (stride < elem) fail(std::string(what) + ": stride shorter than an element");
-  std::size_t start = v.byteOffset + a.byteOffset;
-  std::size_t need = start + stride * (a.count - 1) + elem;
-  if (v.byteOffset > buf.size() || v.byteLength > buf.size() - v.byteOffset ||
-      a.byteOffset > v.byteLength || need > v.byteOffset + v.byteLength || need < start)
+  // The count is checked against the bytes present without multiplying anything out (a count
+  // of 2^31 - 1 must not wrap round or allocate first).
+  const bool viewFits = v.byteOffset <= buf.size() && v.byteLength <= buf.size() - v.byteOffset;
+  const std::size_t room = viewFits && a.byteOffset <= v.byteLength ? v.byteLength - a.byteOffset : 0;
+  if (!viewFits || a.byteOffset > v.byteLength || room < elem ||
+      a.count - 1 > (room - elem) / stride)
     fail(std::string(what) + ": accessor " + std::to_string(index) + " reaches outside its buffer");
+  const std::size_t start = v.byteOffset + a.byteOffset;
+  charge();
+  std::vector<float> out(a.count * static_cast<std::size_t>(comps), 0.0f);
   for (std::size_t i = 0; i < a.count; ++i) {
     const unsigned char* p = buf.data() + start + i * stride;
     for (int c = 0; c < comps; ++c) {
@@ -189,7 +227,7 @@ std::vector<float> readAccessor(const tinygltf::Model& g, int index, int comps, 
   return out;
 }
 
-std::vector<std::uint32_t> readIndices(const tinygltf::Model& g, int index) {
+std::vector<std::uint32_t> readIndices(const tinygltf::Model& g, int index, std::size_t& budget) {
   if (index < 0 || static_cast<std::size_t>(index) >= g.accessors.size())
     fail("indices: no accessor " + std::to_string(index));
   // Unsigned whole numbers only: a signed, float or normalised accessor would hand out negative
@@ -207,7 +245,8 @@ std::vector<std::uint32_t> readIndices(const tinygltf::Model& g, int index) {
       TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
     // Read exactly, not through float (which rounds above 2^24).
     const tinygltf::Accessor& a = g.accessors[static_cast<std::size_t>(index)];
-    std::vector<float> check = readAccessor(g, index, 1, "indices");  // bounds
+    std::vector<float> check = readAccessor(g, index, 1, "indices", budget);  // bounds
+    if (a.bufferView < 0) return std::vector<std::uint32_t>(check.size(), 0);  // all zeros
     const tinygltf::BufferView& v = g.bufferViews[static_cast<std::size_t>(a.bufferView)];
     const auto& buf = g.buffers[static_cast<std::size_t>(v.buffer)].data;
     std::size_t stride = v.byteStride ? v.byteStride : 4;
@@ -216,7 +255,7 @@ std::vector<std::uint32_t> readIndices(const tinygltf::Model& g, int index) {
       std::memcpy(&out[i], buf.data() + v.byteOffset + a.byteOffset + i * stride, 4);
     return out;
   }
-  std::vector<float> f = readAccessor(g, index, 1, "indices");
+  std::vector<float> f = readAccessor(g, index, 1, "indices", budget);
   std::vector<std::uint32_t> out(f.size());
   for (std::size_t i = 0; i < f.size(); ++i) out[i] = static_cast<std::uint32_t>(f[i]);
   return out;
@@ -272,6 +311,7 @@ NodePose localPose(const tinygltf::Node& n) {
 }
 
 void convert(const tinygltf::Model& g, Model& out) {
+  std::size_t budget = kMaxModelValues;
   // Nodes, parents first: walk from the roots (nodes nobody names as a child).
   std::vector<int> parentOf(g.nodes.size(), -1);
   for (std::size_t i = 0; i < g.nodes.size(); ++i)
@@ -320,7 +360,7 @@ void convert(const tinygltf::Model& g, Model& out) {
       out.joints.push_back(newIndex[static_cast<std::size_t>(j)]);
     }
     if (s.inverseBindMatrices >= 0) {
-      std::vector<float> ibm = readAccessor(g, s.inverseBindMatrices, 16, "inverse bind matrices");
+      std::vector<float> ibm = readAccessor(g, s.inverseBindMatrices, 16, "inverse bind matrices", budget);
       if (ibm.size() != s.joints.size() * 16) fail("inverse bind matrices do not match the joints");
       for (std::size_t j = 0; j < s.joints.size(); ++j) {
         Matrix4 m;
@@ -349,17 +389,17 @@ void convert(const tinygltf::Model& g, Model& out) {
       };
       int posIdx = attr("POSITION");
       if (posIdx < 0) fail("a primitive without positions");
-      std::vector<float> pos = readAccessor(g, posIdx, 3, "positions");
+      std::vector<float> pos = readAccessor(g, posIdx, 3, "positions", budget);
       std::size_t count = pos.size() / 3;
       std::vector<float> nrm, uv, jnt, wgt;
-      if (attr("NORMAL") >= 0) nrm = readAccessor(g, attr("NORMAL"), 3, "normals");
+      if (attr("NORMAL") >= 0) nrm = readAccessor(g, attr("NORMAL"), 3, "normals", budget);
       if (attr("TEXCOORD_0") >= 0)
-        uv = readAccessor(g, attr("TEXCOORD_0"), 2, "texture coordinates");
+        uv = readAccessor(g, attr("TEXCOORD_0"), 2, "texture coordinates", budget);
       if (skinnedHere) {
         if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0)
           fail("a skinned primitive without joints");
-        jnt = readAccessor(g, attr("JOINTS_0"), 4, "joints");
-        wgt = readAccessor(g, attr("WEIGHTS_0"), 4, "weights");
+        jnt = readAccessor(g, attr("JOINTS_0"), 4, "joints", budget);
+        wgt = readAccessor(g, attr("WEIGHTS_0"), 4, "weights", budget);
       }
       if ((!nrm.empty() && nrm.size() != count * 3) || (!uv.empty() && uv.size() != count * 2) ||
           (skinnedHere && (jnt.size() != count * 4 || wgt.size() != count * 4)))
@@ -393,9 +433,11 @@ void convert(const tinygltf::Model& g, Model& out) {
             float j = jnt[i * 4 + static_cast<std::size_t>(k)];
             float w = wgt[i * 4 + static_cast<std::size_t>(k)];
             if (w < 0) fail("a negative joint weight");
-            if (w > 0 && (j < 0 || j >= static_cast<float>(out.joints.size())))
-              fail("a vertex names joint " + std::to_string(static_cast<long>(j)) +
-                   " of a skin with " + std::to_string(out.joints.size()));
+            // Compared as floats, never converted first: a joint of 7e34 is no integer.
+            if (w > 0 && !(j >= 0 && j < static_cast<float>(out.joints.size()) &&
+                           j == std::floor(j)))
+              fail("vertex " + std::to_string(i) + " names joint " + numberText(j) +
+                   ", not one of the skin's " + std::to_string(out.joints.size()) + " joints");
             v.joints[k] = w > 0 ? j : 0;
             v.weights[k] = w;
             sum += w;
@@ -407,7 +449,7 @@ void convert(const tinygltf::Model& g, Model& out) {
       }
       std::vector<std::uint32_t> idx;
       if (p.indices >= 0) {
-        idx = readIndices(g, p.indices);
+        idx = readIndices(g, p.indices, budget);
       } else {
         idx.resize(count);
         for (std::size_t i = 0; i < count; ++i) idx[i] = static_cast<std::uint32_t>(i);
@@ -456,8 +498,8 @@ void convert(const tinygltf::Model& g, Model& out) {
       mc.step = s.interpolation == "STEP";
       bool cubic = s.interpolation == "CUBICSPLINE";
       int comps = mc.path == ModelChannel::Path::Rotation ? 4 : 3;
-      mc.times = readAccessor(g, s.input, 1, "clip times");
-      std::vector<float> vals = readAccessor(g, s.output, comps, "clip values");
+      mc.times = readAccessor(g, s.input, 1, "clip times", budget);
+      std::vector<float> vals = readAccessor(g, s.output, comps, "clip values", budget);
       std::size_t keys = mc.times.size();
       if (keys == 0) continue;
       if (vals.size() != keys * static_cast<std::size_t>(comps) * (cubic ? 3 : 1))
@@ -500,6 +542,24 @@ bool ignoreImages(tinygltf::Image*, const int, std::string*, std::string*, int, 
   return true;  // models carry colours, not pictures
 }
 
+// A model is one .glb: its buffers and pictures never come from other files (a hostile uri could
+// name /dev/zero, a FIFO or anything readable).
+// Says yes, so that the read below is asked and refuses with the reason.
+bool anyFileExists(const std::string&, void*) {
+  return true;
+}
+std::string keepPath(const std::string& path, void*) {
+  return path;
+}
+bool noFileRead(std::vector<unsigned char>*, std::string* err, const std::string& path, void*) {
+  if (err) *err = "\"" + path + "\" is another file; a model's data must be inside its .glb";
+  return false;
+}
+bool noFileWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+  if (err) *err = "models are never written";
+  return false;
+}
+
 }  // namespace
 
 bool parseModel(const std::uint8_t* data, std::size_t size, Model* out, std::string* error) {
@@ -516,39 +576,47 @@ bool parseModel(const std::uint8_t* data, std::size_t size, Model* out, std::str
   if (declared != size)
     return setError("the header says " + std::to_string(declared) + " bytes, the file has " +
                     std::to_string(size) + " (truncated?)");
-  tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(ignoreImages, nullptr);
-  tinygltf::Model g;
-  std::string err, warn;
-  bool ok = false;
+  if (size > kMaxModelFileBytes)
+    return setError("larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB");
+  // Whatever goes wrong, out of memory included, is this file's error, never the game's end.
   try {
-    ok = loader.LoadBinaryFromMemory(&g, &err, &warn, data, static_cast<unsigned int>(size));
-  } catch (const std::exception& e) {
-    return setError(std::string("unreadable: ") + e.what());
-  }
-  if (!ok) {
-    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-    return setError(err.empty() ? "unreadable glTF" : err);
-  }
-  Model m;
-  try {
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(ignoreImages, nullptr);
+    loader.SetFsCallbacks({anyFileExists, keepPath, noFileRead, noFileWrite, nullptr});
+    tinygltf::Model g;
+    std::string err, warn;
+    if (!loader.LoadBinaryFromMemory(&g, &err, &warn, data, static_cast<unsigned int>(size))) {
+      while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+      return setError(err.empty() ? "unreadable glTF" : err);
+    }
+    Model m;
     convert(g, m);
+    *out = std::move(m);
+    return true;
   } catch (const ParseError& e) {
     return setError(e.what);
+  } catch (const std::bad_alloc&) {
+    return setError("it asks for more memory than there is (a count or size far past its bytes?)");
+  } catch (const std::exception& e) {
+    return setError(std::string("unreadable: ") + e.what());
+  } catch (...) {
+    return setError("unreadable glTF");
   }
-  *out = std::move(m);
-  return true;
 }
 
 bool loadModelFile(const std::string& path, Model* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": no such model file";
-    return false;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
   std::string e;
+  switch (readRegularFile(path, kMaxModelFileBytes, &bytes, &e)) {
+    case FileRead::Ok:
+      break;
+    case FileRead::Missing:
+      if (error) *error = path + ": no such model file";
+      return false;
+    default:
+      if (error) *error = path + ": " + e;
+      return false;
+  }
   if (!parseModel(bytes.data(), bytes.size(), out, &e)) {
     if (error) *error = path + ": " + e;
     return false;

@@ -90,7 +90,10 @@ struct Model {
 // accessor reaching outside its buffer, a joint index outside the skin, no triangles...
 bool parseModel(const std::uint8_t* data, std::size_t size, Model* out, std::string* error);
 
-// Reads and parses a file; the error names the file.
+// A model file past this size is refused unread (the shipped ones are under 150 KB).
+inline constexpr std::size_t kMaxModelFileBytes = 8u << 20;
+// Reads and parses a file; the error names the file. Regular files only: a FIFO, a device or a
+// link to one is refused without blocking or reading it.
 bool loadModelFile(const std::string& path, Model* out, std::string* error);
 
 // content/models/NAME.glb under the content root, loaded once per file; nullptr with `error`

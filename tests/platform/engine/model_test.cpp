@@ -1,6 +1,8 @@
 // glTF models: loading (and refusing broken files), the shipped models, and posing skinned
 // figures from their clips, animators and rig layers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -21,6 +23,7 @@
 #include "platform/engine/model_pose.h"
 #include "platform/engine/render.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_assets.h"
 
 namespace {
 
@@ -140,6 +143,82 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "does not hold unsigned whole numbers"}),
     [](const auto& info) { return info.param.name; });
+
+// Small skinned triangles, each broken one way a hostile file can be: every one is refused with
+// its reason, never a crash, an allocation of what a count claims, or undefined behaviour.
+struct HostileCase {
+  std::string name;
+  testing_support::TriangleOptions options;
+  std::string says;  // "" when the triangle loads
+};
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HostileModelTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileModelTest, IsRefusedNamingWhatIsWrong) {
+  const HostileCase& c = GetParam();
+  std::vector<std::uint8_t> bytes = testing_support::skinnedTriangleGlb(c.options);
+  Model m;
+  std::string error;
+  const bool loaded = engine::parseModel(bytes.data(), bytes.size(), &m, &error);
+  EXPECT_EQ(loaded, c.says.empty()) << error;
+  EXPECT_NE(error.find(c.says), std::string::npos) << error;
+}
+
+testing_support::TriangleOptions triangle(float joint, std::uint64_t count = 3, bool view = true,
+                                          std::string uri = "") {
+  return {joint, count, view, std::move(uri)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, HostileModelTest,
+    ::testing::Values(
+        HostileCase{"WellFormed", triangle(0), ""},
+        // Found by the fuzzer and the sanitizers: the index was cast to an integer for the message.
+        HostileCase{"JointIndexFarPastTheSkin", triangle(7e34f),
+                    "vertex 0 names joint 7e+34, not one of the skin's 1 joints"},
+        HostileCase{"NegativeJoint", triangle(-1), "names joint -1,"},
+        HostileCase{"JointBetweenTwo", triangle(0.5f), "names joint 0.5,"},
+        HostileCase{"NotANumberJoint", triangle(std::nanf("")), "a value that is not a number"},
+        HostileCase{"CountOfTwoBillionOnFewBytes", triangle(0, 2147483647),
+                    "accessor 0 reaches outside its buffer"},
+        HostileCase{"CountThatWrapsRound", triangle(0, 0x4000000000000001ull),
+                    "accessor 0 reaches outside its buffer"},
+        HostileCase{"CountOfTwoBillionWithoutBytes", triangle(0, 2147483647, false),
+                    "accessor 0 has no buffer view and 2147483647 elements"},
+        HostileCase{"BufferInAnotherFile", triangle(0, 3, true, "/dev/zero"),
+                    "a model's data must be inside its .glb"}),
+    [](const auto& info) { return info.param.name; });
+
+// Model files are read only when they are regular files of a sane size: a FIFO would block the
+// loader for ever, a link to /dev/zero would never end. The error names the file.
+TEST(ModelFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
+  char tmpl[] = "/tmp/model_files.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  ASSERT_EQ(::mkfifo((dir + "/fifo.glb").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir + "/zero.glb").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir + "/folder.glb").c_str(), 0755), 0);
+  { std::ofstream(dir + "/huge.glb"); }
+  std::filesystem::resize_file(dir + "/huge.glb", engine::kMaxModelFileBytes + 1);
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  for (const Case& c : {Case{"fifo.glb", "not a regular file (a FIFO)"},
+                        Case{"zero.glb", "not a regular file (a character device)"},
+                        Case{"folder.glb", "not a regular file (a folder)"},
+                        Case{"huge.glb", "larger than 8 MiB"}}) {
+    SCOPED_TRACE(c.file);
+    Model m;
+    std::string error;
+    EXPECT_FALSE(engine::loadModelFile(dir + "/" + c.file, &m, &error));
+    EXPECT_EQ(error, dir + "/" + c.file + ": " + c.says);
+  }
+  std::filesystem::remove_all(dir);
+}
 
 TEST(ModelFileTest, AMissingFileIsNamedInTheError) {
   Model m;
