@@ -1,4 +1,5 @@
-// Ogg Vorbis decoding (the music): any bytes as an .ogg file, decoded the way the game loads it.
+// Ogg Vorbis decoding (the music): any bytes as an .ogg file, decoded the way the game loads it,
+// and measured the way the engine reads a clip's length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "platform/desktop/audio/wav.h"
+#include "platform/engine/ogg_headers.h"
 
 // What the decoder left allocated after a refused file (see stb_vorbis_impl.c).
 extern "C" void tt_fuzz_stb_reclaim(void);
@@ -21,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (error.empty()) {
     std::abort();  // a refusal always says why
   }
+  tt_fuzz_stb_reclaim();
+  std::string why;
+  const double seconds = engine::oggSeconds(bytes, &why);
+  if (seconds < 0 ? why.empty() : !(seconds > 0)) std::abort();
   tt_fuzz_stb_reclaim();
   return 0;
 }

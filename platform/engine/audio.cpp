@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <vector>
 #include <map>
 
 #include <nlohmann/json.hpp>
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
 
 #include "platform/engine/assets.h"
+#include "platform/engine/bounded_file.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ogg_headers.h"
 #include "platform/base/log.h"
 #include "platform/engine/registry.h"
 
@@ -38,41 +38,41 @@ double now() {
   return e ? e->time().realtimeSinceStartup() : 0.0;
 }
 
-// Length of a PCM WAV file from its header; negative when it is not one.
-double wavLength(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  char riff[12];
-  if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-      std::memcmp(riff + 8, "WAVE", 4) != 0)
+// Length of a PCM WAV file's bytes from its header; negative when they are not one.
+double wavLength(const std::vector<std::uint8_t>& b) {
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 8, "WAVE", 4) != 0)
     return -1;
   std::uint32_t byteRate = 0;
-  while (in) {
-    char id[4];
-    std::uint32_t size = 0;
-    if (!in.read(id, 4) || !in.read(reinterpret_cast<char*>(&size), 4)) return -1;
-    if (std::memcmp(id, "fmt ", 4) == 0) {
-      char fmt[16];
-      if (size < 16 || !in.read(fmt, 16)) return -1;
-      std::memcpy(&byteRate, fmt + 8, 4);
-      in.seekg(size - 16 + (size & 1), std::ios::cur);
-    } else if (std::memcmp(id, "data", 4) == 0) {
+  for (std::size_t pos = 12; pos + 8 <= b.size();) {
+    const std::uint32_t size = u32(pos + 4);
+    if (std::memcmp(b.data() + pos, "fmt ", 4) == 0) {
+      if (size < 16 || pos + 8 + 16 > b.size()) return -1;
+      byteRate = u32(pos + 8 + 8);
+    } else if (std::memcmp(b.data() + pos, "data", 4) == 0) {
       return byteRate ? static_cast<double>(size) / byteRate : -1;
-    } else {
-      in.seekg(size + (size & 1), std::ios::cur);
     }
+    pos += 8 + static_cast<std::size_t>(size) + (size & 1);
   }
   return -1;
 }
 
-// Length of an Ogg Vorbis file; negative when it is not one.
-double oggLength(const std::string& path) {
-  int err = 0;
-  stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &err, nullptr);
-  if (!v) return -1;
-  double len = stb_vorbis_stream_length_in_seconds(v);
-  stb_vorbis_close(v);
-  return len > 0 ? len : -1;
+// A sound file's bytes, or whether it is missing or refused (`why` then says why).
+enum class Sound { Read, Missing, Refused };
+Sound readSound(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* why) {
+  switch (readRegularFile(path, kMaxSoundFileBytes, bytes, why)) {
+    case FileRead::Ok:
+      return Sound::Read;
+    case FileRead::Missing:
+      return Sound::Missing;
+    default:
+      return Sound::Refused;
+  }
 }
 
 void record(const AudioSource& s, const AudioClip& c, bool oneShot, float volume,
@@ -102,20 +102,35 @@ AudioClip* findClip(const std::string& name, std::string* error) {
     if (error) *error = "bad clip name \"" + name + "\"";
     return nullptr;
   }
+  // Read through the same checks as the front end's decoder: regular files only, a size cap,
+  // and an Ogg Vorbis stream's headers checked before the decoder reads its length.
+  auto refuse = [&](const std::string& file, const std::string& why) {
+    if (error) *error = "sound \"" + name + "\": " + file + ": " + why;
+    return nullptr;
+  };
   std::string path = contentRoot() + "/sounds/" + name + ".wav";
-  double len = wavLength(path);
-  if (len < 0) {
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  double len = -1;
+  Sound wav = readSound(path, &bytes, &why);
+  if (wav == Sound::Refused) return refuse(path, why);
+  if (wav == Sound::Read) {
+    len = wavLength(bytes);
+    if (len < 0) return refuse(path, "not a PCM WAV file");
+  } else {
     // Music is kept as Ogg Vorbis.
     std::string ogg = contentRoot() + "/sounds/" + name + ".ogg";
-    double oggLen = oggLength(ogg);
-    if (oggLen < 0) {
+    Sound o = readSound(ogg, &bytes, &why);
+    if (o == Sound::Missing) {
       if (error)
         *error = "no sound \"" + name + "\" (expected a PCM WAV file at " + path +
                  " or an Ogg Vorbis file at " + ogg + ")";
       return nullptr;
     }
+    if (o == Sound::Refused) return refuse(ogg, why);
+    len = oggSeconds(bytes, &why);
+    if (len < 0) return refuse(ogg, why);
     path = ogg;
-    len = oggLen;
   }
   auto clip = std::make_unique<AudioClip>(AudioClip{name, path, static_cast<float>(len)});
   AudioClip* raw = clip.get();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/ogg_headers.h"
+
 namespace desktop {
 
 struct WavData {
@@ -26,7 +28,7 @@ bool decodeWav(const std::vector<std::uint8_t>& bytes, WavData* out, std::string
 // or two channels.
 bool decodeOgg(const std::vector<std::uint8_t>& bytes, WavData* out, std::string* error);
 // A sound file past this size is refused before it is read.
-inline constexpr std::uint64_t kMaxSoundFileBytes = 64ull << 20;
+inline constexpr std::uint64_t kMaxSoundFileBytes = engine::kMaxSoundFileBytes;
 // The most samples an Ogg Vorbis stream may decode to (ten minutes of 48 kHz stereo).
 inline constexpr std::size_t kMaxOggSamples = 2u * 48000u * 600u;
 // A file ending in ".ogg" is decoded as Ogg Vorbis (the music), anything else as WAV.

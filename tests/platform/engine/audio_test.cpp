@@ -3,10 +3,17 @@
 
 #include "platform/engine/audio.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/engine/session.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_assets.h"
 
 namespace {
 
@@ -237,6 +244,48 @@ TEST(AudioClips, UnknownOrEscapingNamesAreErrors) {
   EXPECT_NE(error.find("no sound \"no-such-sound-here\""), std::string::npos) << error;
   EXPECT_EQ(engine::findClip("../../etc/passwd", &error), nullptr);
   EXPECT_NE(error.find("bad clip name"), std::string::npos) << error;
+}
+
+// A clip's length is read through the same checks as the decoder: regular files of at most
+// 64 MiB, an Ogg Vorbis stream's headers checked first. A 7.6 KB music file claiming a 2 GB
+// comment had the decoder allocate and fill 2 GB for seconds, and --validate called it fine.
+TEST(AudioClips, HostileSoundFilesAreRefusedNamingTheFile) {
+  testing_support::TempContent content;
+  const std::string sounds = content.root() + "/sounds/";
+  std::ifstream music(std::string(TT_TEST_CONTENT_DIR) + "/sounds/music_menu.ogg", std::ios::binary);
+  const std::vector<std::uint8_t> ogg((std::istreambuf_iterator<char>(music)), {});
+  auto put = [&](const std::string& file, const std::vector<std::uint8_t>& bytes) {
+    content.write("sounds/" + file, std::string(bytes.begin(), bytes.end()));
+  };
+  put("hostile_good.ogg", ogg);
+  put("hostile_comment.ogg", testing_support::oggClaimingComment(ogg, 0x7fffffffu, 7644));
+  put("hostile_garbage.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  ASSERT_EQ(::mkfifo((sounds + "hostile_fifo.ogg").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (sounds + "hostile_zero.wav").c_str()), 0);
+  put("hostile_huge.ogg", {});
+  std::filesystem::resize_file(sounds + "hostile_huge.ogg", (64u << 20) + 1);
+  struct Case {
+    const char* name;
+    const char* says;  // "" when the clip loads
+  };
+  for (const Case& c : {
+           Case{"hostile_good", ""},
+           Case{"hostile_comment", "hostile_comment.ogg: not an Ogg Vorbis file of one or two "
+                                   "channels (its headers are incomplete or their lengths run"},
+           Case{"hostile_garbage", "hostile_garbage.wav: not a PCM WAV file"},
+           Case{"hostile_fifo", "hostile_fifo.ogg: not a regular file (a FIFO)"},
+           Case{"hostile_zero", "hostile_zero.wav: not a regular file (a character device)"},
+           Case{"hostile_huge", "hostile_huge.ogg: larger than 64 MiB"},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    engine::AudioClip* clip = engine::findClip(c.name, &error);
+    EXPECT_EQ(clip != nullptr, std::string(c.says).empty()) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    if (clip) {
+      EXPECT_GT(clip->length, 1.0f);
+    }
+  }
 }
 
 }  // namespace
