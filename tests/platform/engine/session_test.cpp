@@ -23,6 +23,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_file.h"
 #include "platform/engine/ui.h"
+#include "tests/support/hostile_assets.h"
 
 namespace engine {
 namespace {
@@ -769,6 +770,40 @@ TEST_F(RunnerTest, ValidateNamesAFolderItCannotRead) {
   ::chmod((dir_ + "/content/levels/locked").c_str(), 0755);
   EXPECT_EQ(r.code, 1) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("levels/locked: cannot read the folder"));
+}
+
+// Hostile models and sounds a scene names are each reported by --validate, by file, with exit
+// 1: never a hang on a FIFO, an abort on a count of 2^31 - 1 or a cast of a joint of 7e34.
+TEST_F(RunnerTest, ValidateNamesEveryHostileModelAndSound) {
+  fs::create_directories(dir_ + "/content/models");
+  fs::create_directories(dir_ + "/content/sounds");
+  auto put = [&](const std::string& rel, const std::vector<std::uint8_t>& bytes) {
+    write(rel, std::string(bytes.begin(), bytes.end()));
+  };
+  put("content/models/joint.glb", testing_support::skinnedTriangleGlb({7e34f}));
+  put("content/models/count.glb", testing_support::skinnedTriangleGlb({0, 2147483647}));
+  ASSERT_EQ(::mkfifo((dir_ + "/content/models/fifo.glb").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir_ + "/content/models/zero.glb").c_str()), 0);
+  const std::string music = slurp(std::string(TT_TEST_CONTENT_DIR) + "/sounds/music_menu.ogg");
+  put("content/sounds/comment.ogg",
+      testing_support::oggClaimingComment({music.begin(), music.end()}, 0x7fffffffu, 7644));
+  std::string objects;
+  for (const char* m : {"joint", "count", "fifo", "zero"})
+    objects += std::string(R"({"name": "M_)") + m +
+               R"(", "components": [{"type": "MeshRenderer", "fields": {"model": ")" + m +
+               "\"}}]},";
+  objects.pop_back();
+  write("content/scenes/models.json", R"({"objects": [)" + objects + "]}");
+  write("content/scenes/music.json", R"({"objects": [{"name": "Music", "components": [
+              {"type": "AudioSource", "fields": {"clip": "comment"}}]}]})");
+  Run r = tuktuk("--validate '" + dir_ + "/content'");
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  for (const char* says : {"models/joint.glb: vertex 0 names joint 7e+34",
+                           "models/count.glb: positions: accessor 0 reaches outside its buffer",
+                           "models/fifo.glb: not a regular file (a FIFO)",
+                           "models/zero.glb: not a regular file (a character device)",
+                           "sounds/comment.ogg: not an Ogg Vorbis file"})
+    EXPECT_THAT(r.out, HasSubstr(says));
 }
 
 TEST_F(RunnerTest, ValidateListsEveryErrorOfEveryFile) {
