@@ -61,6 +61,8 @@ bool SaveSession::open(const std::string& dataDirOption) {
 
 void SaveSession::close() {
   if (!prefs_) return;
+  // A last try for values a full disk refused: there may be room by now.
+  engine::PreferenceStore::RetryUnsaved();
   engine::PreferenceStore::use(nullptr);
   prefs_.reset();
   engine::log::openFile("");

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "platform/base/log.h"
 
@@ -103,24 +104,82 @@ bool pathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Renames the file and its sidecars to <path>.corrupt-<stamp>[-n]; never overwrites anything.
-bool moveAside(const std::string& path, std::string* movedTo, std::string* error) {
-  const std::string base = path + ".corrupt-" + timestamp();
-  std::string target;
+PrefsDatabase::MoveStepProbe g_moveStep = nullptr;
+
+// Every change moveAside and recoverLoneSidecars make to the folder goes through here, so that
+// a test can stop the process between any two of them.
+void step(const std::string& what) {
+  if (g_moveStep) g_moveStep(what);
+}
+
+// A name no file of the set has yet: <path>.<kind>-<stamp>[-n], main file and sidecars alike.
+std::string freeName(const std::string& path, const char* kind) {
+  const std::string base = path + "." + kind + "-" + timestamp();
   for (int n = 1;; ++n) {
-    target = n == 1 ? base : base + "-" + std::to_string(n);
+    std::string target = n == 1 ? base : base + "-" + std::to_string(n);
     bool taken = pathExists(target);
     for (const char* s : kSidecars) taken = taken || pathExists(target + s);
-    if (!taken) break;
+    if (!taken) return target;
   }
+}
+
+// Moves the file and its sidecars to <path>.corrupt-<stamp>[-n]; never overwrites anything.
+//
+// A WAL left beside no database is deleted by SQLite when it makes a fresh one there, values and
+// all, so no moment of the move may leave one: every file of the set first gets its new name as
+// a second link, then the old names go, sidecars first and the database last. Killed at any
+// point, the folder holds the old set whole or the new set whole (and at worst spare links).
+// Where the file system has no hard links, the database is renamed first and then its sidecars;
+// a kill between those leaves a lone WAL, which the next start joins back to its database
+// (recoverLoneSidecars).
+bool moveAside(const std::string& path, std::string* movedTo, std::string* error) {
+  const std::string target = freeName(path, "corrupt");
+  std::vector<const char*> sidecars;
+  for (const char* s : kSidecars)
+    if (pathExists(path + s)) sidecars.push_back(s);
+  bool linked = true;
+  std::vector<std::string> made;
+  for (const char* s : sidecars) {
+    step("link " + path + s);
+    if (::link((path + s).c_str(), (target + s).c_str()) != 0) {
+      linked = false;
+      break;
+    }
+    made.push_back(target + s);
+  }
+  if (linked) {
+    step("link " + path);
+    linked = ::link(path.c_str(), target.c_str()) == 0;
+    if (linked) made.push_back(target);
+  }
+  if (linked) {
+    for (const char* s : sidecars) {
+      step("unlink " + path + s);
+      if (::unlink((path + s).c_str()) != 0) {
+        *error = "moved the file to " + target + " but could not remove " + path + s + ": " +
+                 std::strerror(errno);
+        return false;
+      }
+    }
+    step("unlink " + path);
+    if (::unlink(path.c_str()) != 0) {
+      *error = "could not remove " + path + " after linking it to " + target + ": " +
+               std::strerror(errno);
+      return false;
+    }
+    *movedTo = target;
+    return true;
+  }
+  for (const std::string& m : made) ::unlink(m.c_str());  // a half-made set of links goes
+  step("rename " + path);
   if (std::rename(path.c_str(), target.c_str()) != 0) {
     *error = "could not rename it to " + target + ": " + std::strerror(errno);
     return false;
   }
   *movedTo = target;
-  for (const char* s : kSidecars) {
+  for (const char* s : sidecars) {
     std::string from = path + s;
-    if (!pathExists(from)) continue;
+    step("rename " + from);
     if (std::rename(from.c_str(), (target + s).c_str()) != 0) {
       *error = "moved the file to " + target + " but could not move " + from + ": " +
                std::strerror(errno);
@@ -128,6 +187,62 @@ bool moveAside(const std::string& path, std::string* movedTo, std::string* error
     }
   }
   return true;
+}
+
+// Sidecars beside no database (a move cut short by a kill, or a database deleted by hand) would
+// be deleted by SQLite when it makes a fresh save there. They go back beside the newest
+// moved-aside database that lacks them, or are moved aside on their own.
+void recoverLoneSidecars(const std::string& path) {
+  if (pathExists(path)) return;
+  std::vector<const char*> lone;
+  for (const char* s : kSidecars)
+    if (pathExists(path + s)) lone.push_back(s);
+  if (lone.empty()) return;
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string prefix = file.filename().string() + ".corrupt-";
+  std::string home;
+  struct timespec newest{};
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    bool isSidecar = false;
+    for (const char* s : kSidecars) {
+      const std::size_t n = std::strlen(s);
+      isSidecar = isSidecar || (name.size() > n && name.compare(name.size() - n, n, s) == 0);
+    }
+    if (isSidecar) continue;
+    const std::string candidate = e.path().string();
+    bool fits = true;
+    for (const char* s : lone) fits = fits && !pathExists(candidate + s);
+    struct stat st;
+    if (!fits || ::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // The rename that moved it aside set its change time; the newest is the interrupted move.
+    const bool newer = st.st_ctim.tv_sec > newest.tv_sec ||
+                       (st.st_ctim.tv_sec == newest.tv_sec &&
+                        (st.st_ctim.tv_nsec > newest.tv_nsec ||
+                         (st.st_ctim.tv_nsec == newest.tv_nsec && candidate > home)));
+    if (home.empty() || newer) {
+      home = candidate;
+      newest = st.st_ctim;
+    }
+  }
+  const bool rejoin = !home.empty();
+  if (!rejoin) home = freeName(path, "orphan");
+  for (const char* s : lone) {
+    step("rename " + path + s);
+    if (std::rename((path + s).c_str(), (home + s).c_str()) != 0) {
+      log::error("prefs: " + path + s + " lies beside no database and could not be moved to " +
+                 home + s + ": " + std::strerror(errno));
+      continue;
+    }
+    log::warning("prefs: " + path + s + " lay beside no database; " +
+                 (rejoin ? "moved back beside " + home + ", the database it belongs to"
+                         : "moved aside to " + home + s) +
+                 ", so that a fresh save does not delete what it holds");
+  }
 }
 
 }  // namespace
@@ -194,6 +309,10 @@ void PrefsDatabase::setWritableProbe(WritableProbe probe) {
   g_writableProbe = probe ? probe : defaultWritableProbe;
 }
 
+void PrefsDatabase::setMoveStepProbe(MoveStepProbe probe) {
+  g_moveStep = probe;
+}
+
 bool PrefsDatabase::prepareStatements(bool haveTable, std::string* error) {
   if (!haveTable) return true;  // a read-only file without our table: an empty store
   struct {
@@ -248,6 +367,7 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openFile(const std::string& path,
   OpenReport& rep = report ? *report : local;
   rep = OpenReport{};
 
+  recoverLoneSidecars(path);
   PrefsOpenAttempt a = PrefsOpener::attemptChecked(path);
   if (!a.db && a.unreadable) {
     log::error("prefs: saved progress in " + path + " could not be read: " + a.why);
@@ -269,7 +389,10 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::openFile(const std::string& path,
     if (rep.readOnly) {
       log::error("prefs: " + path + " is open read-only (" + a.whyReadOnly +
                  "): saved progress is loaded but nothing new will be saved");
-      if (rep.notice.empty()) {
+      if (rep.notice.empty() && a.db->reopenable_) {
+        rep.notice = "Your saved progress in " + path + " was loaded, but it cannot be saved (" +
+                     a.whyReadOnly + "); the game keeps new progress and saves it once it can.";
+      } else if (rep.notice.empty()) {
         rep.notice = "Your saved progress in " + path + " was loaded, but it cannot be saved (" +
                      a.whyReadOnly + "), so new progress will not be kept.";
       }
@@ -327,6 +450,8 @@ PrefsOpenAttempt PrefsOpener::attemptChecked(const std::string& path) {
                  "); reading it read-only");
   }
   PrefsOpenAttempt a = attempt(path, Mode::ReadOnly);
+  // Refused for writing although writable: that may pass (room is made, the lock goes).
+  if (a.db && writable) a.db->reopenable_ = true;
   if (!a.db && !a.unreadable) {
     struct stat wal;
     bool haveWal = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
@@ -334,6 +459,7 @@ PrefsOpenAttempt PrefsOpener::attemptChecked(const std::string& path) {
       log::warning("prefs: " + path + " could not be read in place (" + a.why +
                    "); reading it as a snapshot (there is no -wal beside it)");
       a = attempt(path, Mode::Immutable);
+      if (a.db && writable) a.db->reopenable_ = true;
     }
   }
   if (a.db) a.whyReadOnly = whyReadOnly;
@@ -461,7 +587,26 @@ std::optional<int32_t> PrefsDatabase::get(const std::string& key) {
   return value;
 }
 
+bool PrefsDatabase::reopenWritable() {
+  if (!readOnly_ || !reopenable_ || !g_writableProbe(path_)) return !readOnly_;
+  PrefsOpenAttempt a = PrefsOpener::attempt(path_, PrefsOpener::Mode::ReadWrite);
+  if (!a.db) return false;
+  // The new connection and its statements become this store's; the read-only one closes with
+  // the attempt, without touching the file.
+  std::swap(db_, a.db->db_);
+  std::swap(get_, a.db->get_);
+  std::swap(upsert_, a.db->upsert_);
+  std::swap(all_, a.db->all_);
+  std::swap(clear_, a.db->clear_);
+  sqlite3_db_config(a.db->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  readOnly_ = false;
+  reopenable_ = false;
+  log::info("prefs: " + path_ + " can be written again; saving there from now on");
+  return true;
+}
+
 bool PrefsDatabase::set(const std::string& key, int32_t value, bool logFailure) {
+  if (readOnly_ && reopenable_) reopenWritable();
   std::string reason;
   if (upsert_) {
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);

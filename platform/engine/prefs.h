@@ -59,10 +59,18 @@ class PrefsDatabase {
   // this to reach the read-only path; nullptr restores the real access(2) check.
   using WritableProbe = bool (*)(const std::string& path);
   static void setWritableProbe(WritableProbe probe);
+  // Called before each change to the folder while an unreadable file is moved aside (or lone
+  // sidecars are put back), naming it ("link prefs.sqlite-wal"): tests stop the process there.
+  using MoveStepProbe = void (*)(const std::string& step);
+  static void setMoveStepProbe(MoveStepProbe probe);
 
  private:
   PrefsDatabase(sqlite3* db, std::string path, bool readOnly);
   bool prepareStatements(bool haveTable, std::string* error);
+  // A store opened read-only although its file may be written (a full disk, a lock) tries to
+  // open it for writing again on each write, with a connection of its own, and keeps it once
+  // it works. Returns whether the store is writable now.
+  bool reopenWritable();
   void fail(std::string message);
   std::optional<int32_t> readValue(sqlite3_stmt* stmt, int column, const std::string& key);
 
@@ -74,6 +82,7 @@ class PrefsDatabase {
   std::string path_;
   std::string lastError_;
   bool readOnly_ = false;
+  bool reopenable_ = false;  // read-only only for a reason that may pass (see reopenWritable)
   // Keys already reported as holding a bad value, so a tampered key warns once, not per read.
   std::vector<std::string> warnedKeys_;
 

@@ -294,6 +294,39 @@ TEST_P(FullDiskTest, AReadableSaveIsLoadedReadOnlyWhenItCannotBeOpenedForWriting
   EXPECT_TRUE(fs::exists(file_));
 }
 
+// A save opened read-only because the disk was full at start is written once there is room:
+// the store opens the file for writing again with a connection of its own, and what the player
+// earned meanwhile reaches the file instead of being dropped at exit.
+TEST_P(FullDiskTest, ASaveOpenedReadOnlyOnAFullDiskIsWrittenOnceThereIsRoom) {
+  {
+    auto db = PrefsDatabase::openFile(file_, nullptr);
+    ASSERT_TRUE(db->set("Coins", 4200));
+  }
+  fill();
+  OpenReport report;
+  auto db = PrefsDatabase::openFile(file_, &report);
+  ASSERT_TRUE(report.readOnly) << report.notice;
+  EXPECT_THAT(report.notice, HasSubstr("the game keeps new progress and saves it once it can"));
+  PreferenceStore::use(db.get());
+  EXPECT_FALSE(PreferenceStore::SetInt("Coins", 4300));
+  EXPECT_FALSE(PreferenceStore::SetInt("Mode", 2));
+  EXPECT_EQ(PreferenceStore::RetryUnsaved(), 2u) << "still no room";
+  EXPECT_TRUE(db->readOnly());
+
+  makeRoom();
+  EXPECT_EQ(PreferenceStore::RetryUnsaved(), 0u);
+  EXPECT_FALSE(db->readOnly());
+  EXPECT_TRUE(PreferenceStore::SetInt("UnlockedLevels", 3));
+  PreferenceStore::use(nullptr);
+  db.reset();
+
+  auto again = PrefsDatabase::openFile(file_, &report);
+  EXPECT_FALSE(report.readOnly);
+  EXPECT_EQ(again->get("Coins"), 4300);
+  EXPECT_EQ(again->get("Mode"), 2);
+  EXPECT_EQ(again->get("UnlockedLevels"), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::Values(Disk::Tmpfs, Disk::Injected),
                          [](const auto& info) {
                            return info.param == Disk::Tmpfs ? std::string("RealTmpfs")

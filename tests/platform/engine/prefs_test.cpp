@@ -376,6 +376,85 @@ INSTANTIATE_TEST_SUITE_P(Prefs, BrokenFileTest,
                                            BrokenFileCase{"DirectoryInTheWay", makeDirectory}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Moving an unreadable save aside is several changes to the folder. The process is killed
+// before each one in turn (and once not at all), then the game starts again: every time, the
+// database and the WAL holding values only it has are found together under one name, and the
+// fresh save works. (A WAL left beside no database is deleted by SQLite with its values when it
+// makes a fresh save there.)
+TEST_F(PrefsFileTest, AKillAtAnyStepOfAMoveAsideKeepsTheWalWithItsDatabase) {
+  const std::string mainBytes(4096, 'Z');
+  const std::string walBytes = "frames of values that only the WAL holds";
+  const std::string shmBytes = "its index";
+  for (int killAt = 0;; ++killAt) {
+    SCOPED_TRACE("killed before step " + std::to_string(killAt));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeBytes(file_, mainBytes);
+    writeBytes(file_ + "-wal", walBytes);
+    writeBytes(file_ + "-shm", shmBytes);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int stepsLeft;
+      stepsLeft = killAt;
+      PrefsDatabase::setMoveStepProbe([](const std::string&) {
+        if (stepsLeft-- == 0) ::_exit(9);
+      });
+      auto db = PrefsDatabase::openFile(file_, nullptr);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool killed = WEXITSTATUS(status) == 9;
+
+    OpenReport again;
+    auto db = open(&again);
+    EXPECT_FALSE(again.readOnly);
+    ASSERT_TRUE(db->set("Coins", 5));
+    db.reset();
+    bool together = false;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string p = e.path().string();
+      together |= p != file_ && readBytes(p) == mainBytes && fs::exists(p + "-wal") &&
+                  readBytes(p + "-wal") == walBytes;
+    }
+    EXPECT_TRUE(together) << "the database and its WAL are no longer side by side anywhere";
+    if (!killed) break;
+  }
+}
+
+// Sidecars found beside no database (a move cut short by an older game, a database deleted by
+// hand) are never left for a fresh save to delete: they go back beside the moved-aside database
+// that lacks them, or aside on their own.
+TEST_F(PrefsFileTest, LoneSidecarsAreKeptAwayFromAFreshSave) {
+  struct Case {
+    const char* name;
+    bool movedAsideEarlier;
+    std::string lands;  // where the WAL ends up
+  };
+  for (const Case& c : {Case{"BackWithItsDatabase", true, "prefs.sqlite.corrupt-20260101-000000-wal"},
+                        Case{"AsideOnItsOwn", false, "prefs.sqlite.orphan-"}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (c.movedAsideEarlier) writeBytes(dir_ + "/prefs.sqlite.corrupt-20260101-000000", "old");
+    writeBytes(file_ + "-wal", "lone wal");
+    auto db = open();
+    ASSERT_TRUE(db->set("Coins", 3));
+    db.reset();
+    std::string found;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(c.lands, 0) == 0 && name.size() > 4 &&
+          name.compare(name.size() - 4, 4, "-wal") == 0)
+        found = e.path().string();
+    }
+    ASSERT_FALSE(found.empty()) << "the WAL is gone";
+    EXPECT_EQ(readBytes(found), "lone wal");
+  }
+}
+
 TEST_F(PrefsFileTest, RepeatedBreakageNeverOverwritesAnEarlierMovedFile) {
   std::vector<std::string> moved;
   for (const char* text : {"first", "second", "third"}) {
