@@ -29,7 +29,7 @@ set(TT_DEBIAN_REVISION 1)
 set(TT_DEBIAN_VERSION "${TT_VERSION_STRING}-${TT_DEBIAN_REVISION}")
 
 # The Debian font packages that install the fonts the game looks up
-# (platform/desktop/ui/font_files.cpp); tuktuk-town-data depends on them instead of carrying
+# (platform/text/font_files.cpp); tuktuk-town-data depends on them instead of carrying
 # the files. Adding a font: content/README.md.
 set(TT_DEBIAN_FONT_PACKAGES fonts-dejavu-core)
 

@@ -41,11 +41,12 @@ def canvas(children, name="Canvas", order=0):
 
 
 def banner_canvas():
-    # The banner's background, in screen pixels: the canvas is fitted to the screen first.
+    # The banner's background, in screen pixels: the canvas is fitted to the screen first. The
+    # banner shows at the top edge of the screen, so its background sits there too.
     return obj("BannerCanvas", layer=5, comps=[
         comp("Canvas", sortingOrder=5), comp("CanvasScaler", referenceResolution=[1920, 1080]),
         rect(full=True), comp("SetCanvasSize", CanvasScalar="/BannerCanvas#CanvasScaler")],
-        children=[ui("BannerBG", BOTTOM, (0, 0), (320, 50), pivot=(0.5, 0),
+        children=[ui("BannerBG", TOP, (0, 0), (320, 50), pivot=(0.5, 1),
                      comps=[image("#00000066", raycastTarget=False),
                             comp("AdaptiveBannerBG", BannerSize=[320, 50],
                                  RectBG="/BannerCanvas/BannerBG#Image")])])
@@ -183,6 +184,13 @@ def stage():
             comp("FakeShadow", Target="/GarageStage/Turntable", groundMin=0.21, groundMax=0.23)],
             children=[mesh("Disc", "cylinder", "Shadow", (0, 0, 0), (3.6, 0.01, 3.6), euler=(90, 0, 0),
                            shadows=False)]),
+        # The burst that celebrates a tuk-tuk bought or unlocked (restarted by the garage).
+        obj("Celebration", pos=(0, 2.2, 0), shown=False, children=[
+            obj(f"Burst_{k}", pos=(x, 0, 0), comps=[
+                comp("ParticleSystem", looping=False, duration=1, burstCount=40, rateOverTime=0,
+                     startLifetime=1.4, startSpeed=4, startSize=0.2, startColor=c)])
+            for k, (x, c) in enumerate([(-1.2, [1.0, 0.82, 0.12, 1]), (1.2, [0.25, 0.75, 0.37, 1]),
+                                        (0, [0.95, 0.3, 0.25, 1])])]),
         # Arrows on the floor from the street into the garage.
         obj("EntryArrows", pos=(-3.2, 0.02, 1.5), euler=(0, 90, 0), scale=(1.2, 0.02, 4),
             comps=[comp("MeshRenderer", mesh="box", material="Arrow", castShadows=False),
@@ -256,19 +264,22 @@ def level_group(group, mode_word, op, count, lock_list, btn_list, pages, prev_op
             page.append(text("ComingSoon", "MORE LEVELS COMING SOON", CENTRE, (0, 0), (1000, 80),
                              font=44, color="#cfd8dc"))
         children.append(ui(f"Chapter_{c}", full=True, shown=(c == 1), children=[
-            text("Title", f"{mode_word} - CHAPTER {c}", TOP, (0, -250), (1000, 70), font=44,
+            text("Title", f"{mode_word} - CHAPTER {c}", TOP, (0, -175), (1000, 60), font=44,
                  color=GOLD)] + page))
         pages.append(f"{base}/Chapter_{c}")
     children += [
-        button("PreviousChapterButton", "<", MM, prev_op, anchor=CENTRE, pos=(-800, -10),
+        # At the screen's edges, so a narrow screen (4:3) keeps them whole beside the grid.
+        button("PreviousChapterButton", "<", MM, prev_op, anchor=(0, 0.5), pos=(110, -10),
                size=(140, 140), font=72, color="#cccccc"),
-        button("NextChapterButton", ">", MM, next_op, anchor=CENTRE, pos=(800, -10),
+        button("NextChapterButton", ">", MM, next_op, anchor=(1, 0.5), pos=(-110, -10),
                size=(140, 140), font=72, color="#cccccc"),
         # Rides on the first lock (moved there by the level refresh).
         button(unlock_name, "VIDEO", MM, unlock_op, anchor=CENTRE, pos=(0, -380), size=(170, 64),
                font=28, color="#3fbf5f"),
-        ui(glow_name, CENTRE, (0, 0), (224, 204),
-           comps=[image("#fff7c040", sprite="rounded", raycastTarget=False),
+        # A golden ring round the newest level's button (parented onto it by the level refresh,
+        # so it draws over the button): the number inside it stays clear.
+        ui(glow_name, CENTRE, (0, 0), (236, 216),
+           comps=[image("#ffd21fff", sprite="ring", raycastTarget=False),
                   comp("LeftRightScale", delta=0.05, Xspeed=4, Yspeed=4)]),
     ]
     return ui(group, full=True, shown=False, children=children)
@@ -313,11 +324,15 @@ def menu_panels():
         price = "FREE" if v["price"] == 0 else f"{v['price']}/-"
         # The info panel holds the vehicle's select button (owned) or its lock with the buy
         # button (locked), so only the vehicle on display offers either.
-        vehicle_ui.append(ui(f"Vehicle_{n}", BR, (-380, 390), (640, 480), shown=(n == 1),
+        vehicle_ui.append(ui(f"Vehicle_{n}", BR, (-380, 370), (640, 440), shown=(n == 1),
                              comps=[image("#000000b0", sprite="panel")], children=[
             text("Name", v["name"], TOP, (0, -60), (600, 70), font=46, color=GOLD),
             text("Number", f"TUK-TUK {n} OF {len(VEHICLES)}", TOP, (0, -120), (600, 50), font=28),
             text("Price", "PRICE: " + price, CENTRE, (0, 30), (600, 60), font=36),
+            # Shown on the tuk-tuk the player drives now.
+            ui("SelectedMark", TL, (95, -40), (150, 44), shown=False,
+               comps=[image("#3fbf5fff", sprite="rounded")], children=[
+                text("Text", "SELECTED", size=(150, 44), font=24, color="#1b1b1b")]),
             button("Select", "SELECT", GM, "SetVehiclePlayerPref", anchor=BOTTOM, pos=(0, 90),
                    size=(400, 110), font=44, color="#3fbf5f", shown=False),
             ui("Lock", BOTTOM, (0, 90), (560, 110), shown=False, children=[
@@ -333,9 +348,10 @@ def menu_panels():
         coins_box("Coins")] + vehicle_ui + [
         button("BuyByAdBtn", "FREE WITH A VIDEO", GM, "BuyVehicleWithAd", anchor=BR,
                pos=(-380, 85), size=(440, 90), font=30, color="#8fd19e"),
-        button("PreviousVehicle", "<", GM, "ChangeVehicle", arg=-1, anchor=(0, 0.5), pos=(110, 0),
+        # Above the info panel (bottom right), level with the tuk-tuk on the stage.
+        button("PreviousVehicle", "<", GM, "ChangeVehicle", arg=-1, anchor=(0, 0.5), pos=(110, 200),
                size=(140, 140), font=72, color="#cccccc"),
-        button("NextVehicle", ">", GM, "ChangeVehicle", arg=1, anchor=(1, 0.5), pos=(-110, 0),
+        button("NextVehicle", ">", GM, "ChangeVehicle", arg=1, anchor=(1, 0.5), pos=(-110, 200),
                size=(140, 140), font=72, color="#cccccc"),
         ui("Hint", BOTTOM, (0, 40), (900, 50), comps=[comp("FirstTimeDisable")], children=[
             text("Text", "< > to look round the garage", size=(900, 50), font=28)]),
@@ -352,10 +368,12 @@ def menu_panels():
                font=64, color="#f2a900", children=[
             text("About", "every ride against the clock", BOTTOM, (0, 40), (500, 50), font=28,
                  color="#1b1b1b")]),
-        ui("Mode2Lock", CENTRE, (330, -20), (540, 320), comps=[image("#000000d0", sprite="rounded")],
-           children=[lock_marker("Icon", (0, 50), (120, 120)),
-                     text("Text", "CLEAR CLASSIC LEVEL 1\nTO UNLOCK", CENTRE, (0, -80), (520, 100),
-                          font=30)]),
+        # Opaque, so nothing of the TIME card under it shows through.
+        ui("Mode2Lock", CENTRE, (330, -20), (540, 320), comps=[image("#3a4652ff", sprite="rounded")],
+           children=[text("Title", "TIME", TOP, (0, -45), (500, 70), font=52, color="#9aa5ae"),
+                     lock_marker("Icon", (0, 10), (100, 100)),
+                     text("Text", "CLEAR CLASSIC LEVEL 1 FIRST", BOTTOM, (0, 45), (520, 50),
+                          font=28)]),
     ])
 
     levels = ui("LevelsPanel", full=True, shown=False, comps=[image("#000000a0")], children=[
@@ -377,36 +395,36 @@ def menu_panels():
                                                          fillMethod=0, fillAmount=0)])])])
 
     def toggle(name, label, op, arg, pos):
-        return button(name, label, SM, op, arg=arg, pos=pos, size=(260, 90), font=30)
+        return button(name, label, SM, op, arg=arg, pos=pos, size=(300, 90), font=30)
 
     def slider(name, op, pos, value, maxv=10):
-        return ui(name, CENTRE, pos, (600, 44), comps=[
+        return ui(name, CENTRE, pos, (500, 44), comps=[
             image("#ffffff40"), comp("Slider", minValue=0, maxValue=maxv, wholeNumbers=True,
-                                     value=value, onValueChanged=[{"target": SM, "op": op}])])
+                                     value=value, onValueChanged=[{"target": SM, "op": op}])],
+            children=[text("Value", str(value), (1, 0.5), (60, 0), (90, 60), font=34, align=3,
+                           extra=[comp("SliderValueText", slider=f"{C}/SettingsPanel/Box/{name}#Slider",
+                                       valueText=f"{C}/SettingsPanel/Box/{name}/Value#Text")])])
 
     settings = panel("SettingsPanel", shown=False, color="#000000d0", children=[
         ui("Box", CENTRE, (0, 0), (1200, 720), comps=[image("#2b3a48ff", sprite="panel")], children=[
             text("Title", "SETTINGS", TOP, (0, -70), (800, 90), font=64, color=GOLD),
-            text("SoundCaption", "SOUND", CENTRE, (-420, 120), (240, 60), font=34, align=3),
-            toggle("SoundOnButton", "OFF - TURN ON", "SetSound", 1, (-80, 120)),
-            toggle("SoundOffButton", "ON - TURN OFF", "SetSound", 0, (-80, 120)),
-            slider("SoundVolume", "SetSoundVolume", (260, 40), 10),
-            text("MusicCaption", "MUSIC", CENTRE, (-420, -100), (240, 60), font=34, align=3),
-            toggle("MusicOnButton", "OFF - TURN ON", "SetMusic", 1, (-80, -100)),
-            toggle("MusicOffButton", "ON - TURN OFF", "SetMusic", 0, (-80, -100)),
-            slider("MusicVolume", "SetMusicVolume", (260, -180), 4),
-            text("VolumeCaption", "VOLUME", CENTRE, (260, 100), (300, 50), font=26),
-            text("MusicVolumeCaption", "VOLUME", CENTRE, (260, -120), (300, 50), font=26)]),
-        back_button("BackButton", MM, "_OnSettings_Back", anchor=CENTRE, pos=(-480, 290),
-                    label="CLOSE")])
+            # Each switch says the state it is in; pressing it changes it.
+            toggle("SoundOnButton", "SOUND: OFF", "SetSound", 1, (-340, 90)),
+            toggle("SoundOffButton", "SOUND: ON", "SetSound", 0, (-340, 90)),
+            text("VolumeCaption", "EFFECTS VOLUME", CENTRE, (150, 150), (500, 50), font=26),
+            slider("SoundVolume", "SetSoundVolume", (150, 90), 10),
+            toggle("MusicOnButton", "MUSIC: OFF", "SetMusic", 1, (-340, -110)),
+            toggle("MusicOffButton", "MUSIC: ON", "SetMusic", 0, (-340, -110)),
+            text("MusicVolumeCaption", "MUSIC VOLUME", CENTRE, (150, -50), (500, 50), font=26),
+            slider("MusicVolume", "SetMusicVolume", (150, -110), 4)]),
+        back_button("BackButton", MM, "_OnSettings_Back", label="CLOSE")])
 
     store = panel("StorePanel", shown=False, color="#000000d0", children=[
         ui("Box", CENTRE, (0, 0), (1500, 820), comps=[image("#2b3a48ff", sprite="panel")], children=[
             text("Title", "STORE", TOP, (0, -70), (800, 90), font=64, color=GOLD),
             coins_box("Coins", anchor=TR, pos=(-240, -70)),
             ui("Content", full=True)]),
-        back_button("BackButton", MM, "_On_Store_Back", anchor=CENTRE, pos=(-640, 340),
-                    label="CLOSE")])
+        back_button("BackButton", MM, "_On_Store_Back", label="CLOSE")])
 
     quit_panel = panel("QuitPanel", shown=False, color="#000000d0", children=[
         ui("Box", CENTRE, (0, 0), (1000, 520), comps=[image("#2b3a48ff", sprite="panel")], children=[
@@ -527,6 +545,8 @@ def menu_scene():
               SelectVehicleButtons=[f"{G}/Vehicle_{i}/Select" for i in range(1, n + 1)],
               Vehicles=[f"/GarageStage/Turntable/Vehicles/TukTuk_{i}" for i in range(1, n + 1)],
               BuyByAdBtn=f"{G}/BuyByAdBtn",
+              SelectedMarks=[f"{G}/Vehicle_{i}/SelectedMark" for i in range(1, n + 1)],
+              Celebration="/GarageStage/Celebration", CelebrationSound=0,
               VehiclePrices=[v["price"] for v in VEHICLES])
     S = f"{C}/SettingsPanel/Box"
     sm = comp("SoundManager",

@@ -175,29 +175,37 @@ congratulations = ui("CongratulationsPanel", (0.5, 0.5), (0, 250), (900, 160), s
 
 COVER = "#22303cff"  # the world is not drawn behind these (far plane 1)
 
+# Laid out from the top for the shortest screen (929 canvas units high at 1920 x 800): the
+# takings, then the bonus choice under them, one NEXT and HOME at the bottom, and the first-time
+# hint between.
 level_clear = panel("LevelClearPanel", shown=False, color=COVER, children=[
-    text("Title", "LEVEL CLEAR", TOP, (0, -160), (900, 90), font=72, color="#ffd21f"),
-    text("LevelCaption", "LEVEL", TOP, (-110, -250), (200, 60), font=36, align=5),
-    text("LevelNumber", "1", TOP, (110, -250), (200, 60), font=44, align=3),
-    text("RewardCaption", "TODAY'S TAKINGS", (0.5, 0.5), (0, 170), (700, 60), font=36),
-    text("RewardText", "0", (0.5, 0.5), (0, 100), (600, 80), font=64),
-    ui("rewardPanel", (0.5, 0.5), (0, -40), (700, 140), children=[
+    text("Title", "LEVEL CLEAR", TOP, (0, -110), (900, 90), font=72, color="#ffd21f"),
+    text("LevelCaption", "LEVEL", TOP, (-110, -190), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", TOP, (110, -190), (200, 60), font=44, align=3),
+    text("RewardCaption", "TODAY'S TAKINGS", TOP, (0, -260), (700, 50), font=36),
+    # Counts up to the takings (and on to the bonus) as the panel opens.
+    text("RewardText", "0", TOP, (0, -330), (600, 80), font=64,
+         extra=[comp("CountUpText", targetText=C + "/LevelClearPanel/RewardText#Text",
+                     duration=1, startValue=0, endValue=0)]),
+    ui("rewardPanel", TOP, (0, -470), (700, 200), children=[
         # The bonus multiplier (RewardIndex) and its video: pays the multiplier x 200 coins.
-        button("Index2", "x2", RI, "Index2", pos=(-150, 110), size=(130, 70), color="#cccccc"),
-        button("Index3", "x3", RI, "Index3", pos=(0, 110), size=(130, 70), color="#cccccc"),
-        button("Index4", "x4", RI, "Index4", pos=(150, 110), size=(130, 70), color="#cccccc"),
-        button("DoubleRewardButton", "GET REWARD  400", RI, "updateReward", size=(460, 110),
-               color="#3fbf5f")]),
-    ui("DoubleRewardReceivedPanel", (0.5, 0.5), (0, -40), (700, 200), shown=False,
-       comps=[image("#000000c0")], children=[
-        text("Caption", "BONUS RECEIVED", TOP, (0, -40), (600, 60), font=36, color="#ffd21f"),
-        text("Amount", "+0", (0.5, 0.5), (0, -20), (600, 70), font=52),
-        button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(0, -70), size=(280, 90))]),
-    ui("FirstTimePanel", BOTTOM, (0, 330), (1100, 90), shown=False, children=[
+        button("Index2", "x2", RI, "Index2", anchor=TOP, pos=(-150, -40), size=(130, 70),
+               color="#cccccc"),
+        button("Index3", "x3", RI, "Index3", anchor=TOP, pos=(0, -40), size=(130, 70),
+               color="#cccccc"),
+        button("Index4", "x4", RI, "Index4", anchor=TOP, pos=(150, -40), size=(130, 70),
+               color="#cccccc"),
+        button("DoubleRewardButton", "GET REWARD  400", RI, "updateReward", anchor=BOTTOM,
+               pos=(0, 55), size=(460, 110), color="#3fbf5f")]),
+    ui("DoubleRewardReceivedPanel", TOP, (0, -470), (700, 200), shown=False,
+       comps=[image("#000000c0", sprite="panel")], children=[
+        text("Caption", "BONUS RECEIVED", TOP, (0, -45), (600, 60), font=36, color="#ffd21f"),
+        text("Amount", "+0", BOTTOM, (0, 60), (600, 80), font=52)]),
+    ui("FirstTimePanel", BOTTOM, (0, 250), (1100, 60), shown=False, children=[
         text("Hint", "Your takings are saved as coins. Spend them in the garage!",
-             size=(1100, 90), font=32, color="#ffd21f")]),
-    button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(200, 160)),
-    button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 160), color="#cccccc"),
+             size=(1100, 60), font=32, color="#ffd21f")]),
+    button("NextButton", "NEXT", LM, "NextLevel", anchor=BOTTOM, pos=(200, 130)),
+    button("HomeButton", "HOME", LM, "Home", anchor=BOTTOM, pos=(-200, 130), color="#cccccc"),
 ])
 
 level_fail = panel("LevelFailPanel", shown=False, color=COVER, children=[
@@ -211,16 +219,26 @@ level_fail = panel("LevelFailPanel", shown=False, color=COVER, children=[
 ])
 
 def toggle(name, label, op, arg, pos):
-    return button(name, label, SM, op, arg=arg, anchor=(0.5, 0.5), pos=pos, size=(200, 80), font=28)
+    return button(name, label, SM, op, arg=arg, anchor=(0.5, 0.5), pos=pos, size=(240, 80), font=28)
 
+def slider_with_value(name, op, pos, value):
+    path = f"{C}/PausePanel/Sound/{name}"
+    return ui(name, (0.5, 0.5), pos, (520, 40), comps=[
+        image("#ffffff40"),
+        comp("Slider", minValue=0, maxValue=10, wholeNumbers=True, value=value,
+             onValueChanged=[{"target": SM, "op": op}])], children=[
+        text("Value", str(value), (1, 0.5), (55, 0), (80, 50), font=30, align=3,
+             extra=[comp("SliderValueText", slider=path + "#Slider", valueText=path + "/Value#Text")])])
+
+# Laid out round the middle for the shortest screen (929 canvas units high at 1920 x 800).
 pause_panel = panel("PausePanel", color=COVER, children=[
-    text("Title", "PAUSED", TOP, (0, -140), (600, 90), font=72, color="#ffd21f"),
-    text("LevelCaption", "LEVEL", TOP, (-110, -230), (200, 60), font=36, align=5),
-    text("LevelNumber", "1", TOP, (110, -230), (200, 60), font=44, align=3),
-    main_action(button("ResumeButton", "RESUME", LM, "Resume", pos=(0, 220), size=(380, 100))),
-    ui("TapToHomePanel", (0.5, 0.5), (-220, 90), (380, 100), children=[
+    text("Title", "PAUSED", (0.5, 0.5), (0, 384), (600, 90), font=72, color="#ffd21f"),
+    text("LevelCaption", "LEVEL", (0.5, 0.5), (-110, 304), (200, 60), font=36, align=5),
+    text("LevelNumber", "1", (0.5, 0.5), (110, 304), (200, 60), font=44, align=3),
+    main_action(button("ResumeButton", "RESUME", LM, "Resume", pos=(0, 214), size=(380, 100))),
+    ui("TapToHomePanel", (0.5, 0.5), (-220, 94), (380, 100), children=[
         button("HomeButton", "HOME", LM, "Home", size=(360, 100), color="#cccccc")]),
-    ui("TapToRestartPanel", (0.5, 0.5), (220, 90), (380, 100), children=[
+    ui("TapToRestartPanel", (0.5, 0.5), (220, 94), (380, 100), children=[
         button("RestartButton", "RESTART", LM, "Restart", size=(360, 100), color="#cccccc")]),
     ui("Controls", (0.5, 0.5), (0, -60), (800, 120), children=[
         text("Caption", "CONTROLS", (0.5, 1), (0, 10), (400, 40), font=28),
@@ -231,21 +249,16 @@ pause_panel = panel("PausePanel", color=COVER, children=[
                children=[ui("Selected", (0.5, 0), (0, -12), (300, 10), shown=False,
                             comps=[image("#3fbf5f")])]),
     ]),
-    ui("Sound", (0.5, 0.5), (0, -230), (1000, 200), children=[
-        toggle("SoundOnButton", "SOUND ON", "SetSound", 1, (-380, 40)),
-        toggle("SoundOffButton", "SOUND OFF", "SetSound", 0, (-380, 40)),
-        toggle("MusicOnButton", "MUSIC ON", "SetMusic", 1, (-380, -60)),
-        toggle("MusicOffButton", "MUSIC OFF", "SetMusic", 0, (-380, -60)),
-        ui("SoundVolume", (0.5, 0.5), (120, 40), (600, 40), comps=[
-            image("#ffffff40"),
-            comp("Slider", minValue=0, maxValue=10, wholeNumbers=True, value=10,
-                 onValueChanged=[{"target": SM, "op": "SetSoundVolume"}])]),
-        ui("MusicVolume", (0.5, 0.5), (120, -60), (600, 40), comps=[
-            image("#ffffff40"),
-            comp("Slider", minValue=0, maxValue=10, wholeNumbers=True, value=4,
-                 onValueChanged=[{"target": SM, "op": "SetMusicVolume"}])]),
+    # The same words as the menu's settings: each switch says the state it is in.
+    ui("Sound", (0.5, 0.5), (0, -226), (1000, 200), children=[
+        toggle("SoundOnButton", "SOUND: OFF", "SetSound", 1, (-360, 40)),
+        toggle("SoundOffButton", "SOUND: ON", "SetSound", 0, (-360, 40)),
+        toggle("MusicOnButton", "MUSIC: OFF", "SetMusic", 1, (-360, -60)),
+        toggle("MusicOffButton", "MUSIC: ON", "SetMusic", 0, (-360, -60)),
+        slider_with_value("SoundVolume", "SetSoundVolume", (90, 40), 10),
+        slider_with_value("MusicVolume", "SetMusicVolume", (90, -60), 4),
     ]),
-    button("RateButton", "RATE US", LM, "_OnCustomRate", anchor=BOTTOM, pos=(0, 90),
+    button("RateButton", "RATE US", LM, "_OnCustomRate", anchor=(0.5, 0.5), pos=(0, -405),
            size=(300, 80), color="#cccccc", font=28),
 ])
 
@@ -291,7 +304,7 @@ for mode, t in tables.items():
 C = "/Canvas"
 lm_fields.update(
     FirstTimePanels=[C + "/LevelClearPanel/FirstTimePanel"],
-    NextButtons=[C + "/LevelClearPanel/NextButton", C + "/LevelClearPanel/DoubleRewardReceivedPanel/NextButton"],
+    NextButtons=[C + "/LevelClearPanel/NextButton"],
     currentLevels=[C + "/PausePanel/LevelNumber#Text", C + "/LevelClearPanel/LevelNumber#Text",
                    C + "/LevelFailPanel/LevelNumber#Text"],
     TapToRestartPanel=C + "/PausePanel/TapToRestartPanel",

@@ -189,24 +189,26 @@ def prize_wheel_panel(canvas="/Canvas"):
     sectors = []
     for i, v in enumerate(values):
         a = math.radians(90 - i * 45)  # sector i clockwise from the pointer at the top
-        sectors.append(_ui(f"Sector{i}", MID, (round(math.cos(a) * 190, 1), round(math.sin(a) * 190, 1)),
-                           (130, 130), comps=[_image(colors[i], sprite="circle")],
-                           children=[_text("Value", str(v), size=(130, 60), font=30)]))
+        sectors.append(_ui(f"Sector{i}", MID, (round(math.cos(a) * 160, 1), round(math.sin(a) * 160, 1)),
+                           (110, 110), comps=[_image(colors[i], sprite="circle")],
+                           children=[_text("Value", str(v), size=(110, 60), font=28)]))
     panel = _ui("PrizeWheelPanel", full=True, shown=False, comps=[_image("#1b2631f4")], children=[
         _text("Title", "PRIZE WHEEL", TOP, (0, -70), (900, 90), font=64, color="#ffd21f"),
         _button("BackButton", "BACK", P + "#PanelToggle", "Hide", anchor=TL, pos=(150, -70),
                 size=(220, 90), color="#cccccc", back=True),
-        _ui("Wheel", MID, (0, -10), (560, 560), comps=[_image("#ffffff30", sprite="circle")],
+        # Sized for the shortest screen (929 canvas units high): between the title and the spin
+        # buttons.
+        _ui("Wheel", MID, (0, 20), (460, 460), comps=[_image("#ffffff30", sprite="circle")],
             children=sectors),
-        _ui("Pointer", MID, (0, 300), (60, 60), comps=[_image("#ffd21f", sprite="arrow_down")]),
+        _ui("Pointer", MID, (0, 272), (54, 54), comps=[_image("#ffd21f", sprite="arrow_down")]),
         _text("Result", "", MID, (520, 60), (400, 100), font=72, color="#3fbf5f"),
         _text("BalanceCaption", "COINS", MID, (520, -40), (400, 50), font=30, color="#cccccc"),
         _text("Balance", "0", MID, (520, -90), (400, 60), font=44, color="#ffd21f"),
-        _text("FreeTurn", "", BOTTOM, (0, 230), (900, 50), font=30),
-        _button("FreeSpinButton", "FREE SPIN", WHEEL, "FreeSpin", anchor=BOTTOM, pos=(-230, 130),
+        _text("FreeTurn", "", BOTTOM, (0, 205), (900, 50), font=30),
+        _button("FreeSpinButton", "FREE SPIN", WHEEL, "FreeSpin", anchor=BOTTOM, pos=(-230, 110),
                 size=(380, 100), color="#3fbf5f"),
         _button("VideoSpinButton", "SPIN (VIDEO)", WHEEL, "WatchVideoToSpin", anchor=BOTTOM,
-                pos=(230, 130), size=(380, 100))])
+                pos=(230, 110), size=(380, 100))])
     panel["components"] = panel["components"] + [comp("PanelToggle"), comp(
         "PrizeWheel", values=values, wheel=P + "/Wheel", resultText=P + "/Result#Text",
         balanceText=P + "/Balance#Text", freeTurnText=P + "/FreeTurn#Text",

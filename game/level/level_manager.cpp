@@ -13,6 +13,7 @@
 #include "game/services/ads_manager.h"
 #include "game/services/reward_index.h"
 #include "game/services/version_code.h"
+#include "game/ui/count_up_text.h"
 #include "game/world/left_right.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
@@ -30,6 +31,21 @@ namespace {
 
 void show(engine::GameObject* obj, bool shown) {
   if (obj) obj->setActive(shown);
+}
+
+// Shows a total on the level-clear panel: counted up from `from` when the label carries a
+// CountUpText (the count runs on game time, a second), else written at once.
+void countTo(engine::Text* t, int from, int to) {
+  if (!t) return;
+  if (auto* count = t->gameObject().getComponent<CountUpText>()) {
+    count->targetText = t;
+    count->startValue = static_cast<float>(from);
+    count->endValue = static_cast<float>(to);
+    count->StartCount();
+    t->text = std::to_string(from);
+    return;
+  }
+  t->text = std::to_string(to);
 }
 
 void setText(engine::Text* t, const std::string& s) {
@@ -405,7 +421,7 @@ void LevelManager::LevelClear() {
 
 engine::Routine LevelManager::ShoWClearPanel() {
   co_await engine::WaitRealtime{3};
-  setText(LC_RewardText, std::to_string(TodaysPayments));
+  countTo(LC_RewardText, 0, TodaysPayments);
   show(GameplayPanel, false);
   show(LevelClearPanel, true);
   StartCoroutine(showInterstitialAd());
@@ -468,7 +484,7 @@ void LevelManager::_Get2XReward() {
   int rewardValue = RewardIndex::instance ? RewardIndex::instance->RewardValue : 0;
   const int bonus = clampToInt(static_cast<std::int64_t>(rewardValue) * 200);
   int total = coins::saturatingAdd(TodaysPayments, bonus);
-  setText(LC_RewardText, std::to_string(total));
+  countTo(LC_RewardText, TodaysPayments, total);
   setText(doubleRewardPanelText, "+" + std::to_string(total));
   GiveCoins(bonus);
 }

@@ -1,4 +1,5 @@
 #include "game/menus/garage_manager.h"
+#include "game/menus/sound_manager.h"
 
 #include <string>
 
@@ -92,10 +93,27 @@ void GarageManager::UnlockVehicles() {
     }
   }
   if (BuyByAdBtn) BuyByAdBtn->setActive(!owned(currentVehicle));
+  markSelected();
+}
+
+void GarageManager::markSelected() {
+  int chosen = engine::PreferenceStore::GetInt(_CURRENT_VEHICLE_PP, 1);
+  for (int n = 1; n <= static_cast<int>(SelectedMarks.size()); ++n)
+    setShown(SelectedMarks, n, n == chosen);
+}
+
+void GarageManager::celebrate() {
+  if (Celebration) {
+    // Hidden and shown again, so the burst starts over.
+    Celebration->setActive(false);
+    Celebration->setActive(true);
+  }
+  if (SoundManager::instance) SoundManager::instance->PlayOver(CelebrationSound);
 }
 
 void GarageManager::SetVehiclePlayerPref() {
   engine::PreferenceStore::SetInt(_CURRENT_VEHICLE_PP, currentVehicle);
+  markSelected();
   if (MainManager::instance) {
     MainManager::instance->_OnProceedSelection();
     StartCoroutine(MainManager::instance->showInterstitial());
@@ -120,6 +138,7 @@ void GarageManager::BuyVehicle(int choice) {
   engine::PreferenceStore::SetInt(_COINS_PP, coins - price);
   if (MainManager::instance) MainManager::instance->RefreshCoinsText();
   UnlockVehicles();
+  celebrate();
 }
 
 void GarageManager::BuyVehicleWithAd() {
@@ -132,6 +151,7 @@ void GarageManager::_BuyVehicleWithAd() {
   UnlockVehicles();
   if (MainManager::instance && MainManager::instance->NotEnoughCoinsPanel)
     MainManager::instance->NotEnoughCoinsPanel->setActive(false);
+  celebrate();
 }
 
 void GarageManager::UnlockSecondVehicle() {
@@ -166,6 +186,9 @@ static engine::TypeRegistrar<GarageManager> regGarage("GarageManager", [](auto& 
       .field("selectBtn", &G::selectBtn)
       .field("buyBtn", &G::buyBtn)
       .field("BuyByAdBtn", &G::BuyByAdBtn)
+      .field("SelectedMarks", &G::SelectedMarks)
+      .field("Celebration", &G::Celebration)
+      .field("CelebrationSound", &G::CelebrationSound)
       .field("VehiclePrices", &G::VehiclePrices)
       .field("currentVehicle", &G::currentVehicle)
       .op("ChangeVehicle", &G::ChangeVehicle)

@@ -38,6 +38,12 @@ class GarageManager : public engine::Component {
   engine::GameObject* selectBtn = nullptr;  // not used
   engine::GameObject* buyBtn = nullptr;     // not used
   engine::GameObject* BuyByAdBtn = nullptr;
+  // One "selected" mark per vehicle, shown on the saved choice's info panel.
+  std::vector<engine::GameObject*> SelectedMarks;
+  // A burst shown (restarted) when a vehicle becomes owned, with effect `CelebrationSound` of
+  // the scene's sound manager.
+  engine::GameObject* Celebration = nullptr;
+  int CelebrationSound = 0;
   std::vector<int> VehiclePrices;
   int currentVehicle = 1;
 
@@ -63,6 +69,8 @@ class GarageManager : public engine::Component {
   static bool owned(int n);
 
  private:
+  void markSelected();
+  void celebrate();
   static void own(int n);
   void setShown(const std::vector<engine::GameObject*>& list, int n, bool shown);
 };

@@ -301,7 +301,11 @@ void MainManager::refreshMode(int n, const std::vector<engine::GameObject*>& loc
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (!buttons[i]) continue;
     bool locked = i < locks.size() && locks[i] && locks[i]->activeSelf();
-    if (auto* b = buttons[i]->getComponent<engine::Button>()) b->interactable = !locked;
+    if (auto* b = buttons[i]->getComponent<engine::Button>()) {
+      b->interactable = !locked;
+      // The keys and the pad start on the newest open level, the one a player wants next.
+      b->autofocus = static_cast<int>(i) == shownUnlocked - 1;
+    }
   }
   if (glow && shownUnlocked >= 1 && static_cast<std::size_t>(shownUnlocked) <= buttons.size() &&
       buttons[static_cast<std::size_t>(shownUnlocked - 1)])

@@ -120,6 +120,31 @@ void SoundManager::PlayAudioRandomPitch(int index) {
   sceneAudioSource->PlayOneShot(clip);
 }
 
+void SoundManager::PlayClick() {
+  PlayOver(clickSoundIndex);
+}
+
+void SoundManager::PlayOver(int index) {
+  if (!sceneAudioSource || index < 0 || static_cast<std::size_t>(index) >= audioClips.size())
+    return;
+  engine::AudioClip* clip = audioClips[static_cast<std::size_t>(index)];
+  if (!clip) return;
+  sceneAudioSource->setPitch(1);
+  sceneAudioSource->setVolume(1);
+  sceneAudioSource->PlayOneShot(clip);
+}
+
+namespace {
+// Every press of every button is answered with the scene's click.
+const bool gClickSound = [] {
+  engine::Button::clickListener() = [](engine::Button&) {
+    if (SoundManager::instance && !SoundManager::instance->destroyed())
+      SoundManager::instance->PlayClick();
+  };
+  return true;
+}();
+}  // namespace
+
 static engine::TypeRegistrar<SoundManager> regSoundManager("SoundManager", [](auto& t) {
   using S = SoundManager;
   t.staticField("_SOUND_PP", &S::_SOUND_PP)
@@ -143,5 +168,8 @@ static engine::TypeRegistrar<SoundManager> regSoundManager("SoundManager", [](au
       .op("SetMusicVolume", &S::SetMusicVolume)
       .op("SetSoundVolume", &S::SetSoundVolume)
       .op("PlayAudio", &S::PlayAudio)
-      .op("PlayAudioRandomPitch", &S::PlayAudioRandomPitch);
+      .op("PlayAudioRandomPitch", &S::PlayAudioRandomPitch)
+      .field("clickSoundIndex", &S::clickSoundIndex)
+      .op("PlayClick", &S::PlayClick)
+      .op("PlayOver", &S::PlayOver);
 });

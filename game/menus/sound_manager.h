@@ -64,6 +64,12 @@ class SoundManager : public engine::Component {
   void PlayAudio(int index);
   // Plays effect `index` once even over a playing effect.
   void PlayAudioRandomPitch(int index);
+  // The click every button makes (entry `clickSoundIndex` of the effect table), over whatever
+  // effect is playing; silent while effects are off, like every effect.
+  void PlayClick();
+  int clickSoundIndex = 1;
+  // Plays effect `index` once over whatever is playing (at pitch and volume 1).
+  void PlayOver(int index);
 
  private:
   engine::AudioClip* clipAt(int index, const char* op) const;

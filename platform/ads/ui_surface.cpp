@@ -156,7 +156,9 @@ GameObject* UiSurface::makeFullScreen(const AdView& v) {
   GameObject* tag = child(*card, "AdTag", 0.02f, 0.86f, 0.1f, 0.97f);
   fill(*tag, kTag);
   label(*child(*tag, "Text", 0, 0, 1, 1), "AD", px(40), kInk);
-  label(*child(*card, "Title", 0.1f, 0.7f, 0.9f, 0.85f), adTitle(v.format), px(60), kInk);
+  // The title on one line of the card, also on a narrow (4:3) screen.
+  const int titleSize = std::min(px(60), std::max(8, static_cast<int>(v.w / 1800.0f * 60)));
+  label(*child(*card, "Title", 0.1f, 0.7f, 0.9f, 0.85f), adTitle(v.format), titleSize, kInk);
   label(*child(*card, "Network", 0.0f, 0.56f, 1.0f, 0.68f),
         "A simulated ad from " + v.network + ". Nothing was downloaded.", px(30), kInk);
   label(*child(*card, "Unit", 0.0f, 0.47f, 1.0f, 0.55f), "ad unit " + v.unit, px(24),
@@ -255,10 +257,12 @@ void UiSurface::debugger(bool shown, const std::vector<std::string>& lines) {
   debuggerAlive_ = debugger_->lifeToken();
   debugger_->addComponent<engine::UiLayer>()->layer = "ad";
   auto* r = debugger_->addComponent<engine::RectTransform>();
-  r->anchorMin = {0.1f, 0.1f};
-  r->anchorMax = {0.9f, 0.9f};
+  // The whole screen, as the real debugging screen takes it: nothing of the game under it can
+  // be reached or shows through.
+  r->anchorMin = {0, 0};
+  r->anchorMax = {1, 1};
   r->sizeDelta = {0, 0};
-  fill(*debugger_, Color{0.1f, 0.12f, 0.16f, 0.97f}, "panel");
+  fill(*debugger_, Color{0.1f, 0.12f, 0.16f, 0.97f});
   std::string text = "SIMULATED ADS - DEBUGGING SCREEN\n\n";
   for (const auto& l : lines) text += l + "\n";
   auto* t = label(*child(*debugger_, "Lines", 0.03f, 0.05f, 0.97f, 0.85f), text, 26,

@@ -190,7 +190,13 @@ bool Button::click(std::string* whyNot) {
   if (!interactable) return fail("the button is not interactable");
   pressedUntil = engine().time().realtimeSinceStartup() + 0.1;
   invokeAll(onClick);
+  if (auto& listener = clickListener()) listener(*this);
   return true;
+}
+
+std::function<void(Button&)>& Button::clickListener() {
+  static std::function<void(Button&)> listener;
+  return listener;
 }
 
 void Button::describe(nlohmann::json& j) const {
@@ -222,7 +228,7 @@ void walk(const GameObject& obj, const Rect& parent, const Canvas& canvas, Vec2 
 }
 }  // namespace
 
-Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float screenH) {
+const GameObject* hitTestTarget(Engine& engine, Vec2 screenPoint, float screenW, float screenH) {
   std::vector<Canvas*> canvases = engine.findObjectsOfType<Canvas>(false);
   // Nested canvases are walked with their root canvas.
   std::erase_if(canvases, [](Canvas* c) {
@@ -240,6 +246,11 @@ Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float scr
     walk(c->gameObject(), {0, 0, size.x, size.y}, *c, {screenPoint.x / f, screenPoint.y / f}, hit);
     if (hit.obj) top = hit.obj;
   }
+  return top;
+}
+
+Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float screenH) {
+  const GameObject* top = hitTestTarget(engine, screenPoint, screenW, screenH);
   if (!top) return nullptr;
   for (const GameObject* o = top; o; o = o->parent()) {
     if (Button* b = o->getComponent<Button>()) {

@@ -6,6 +6,7 @@
 // canvas is laid out in its own units: the screen size divided by the canvas scaler's factor.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,9 @@ class Button : public Component {
   // Runs the bound operations when shown in the hierarchy, enabled and interactable; returns
   // false (with the reason) otherwise.
   bool click(std::string* whyNot = nullptr);
+  // Runs after every click that reached a button's bindings, whichever button and however it
+  // was pressed (the game plays its click sound here); empty when nothing listens.
+  static std::function<void(Button&)>& clickListener();
   // How long the pressed look lasts after a click, for the front end.
   double pressedUntil = 0;
   void describe(nlohmann::json& j) const override;
@@ -211,5 +215,7 @@ PointerReceiver* hitTestPointerReceiver(Engine& engine, Vec2 screenPoint, float 
 // below the top input layer is never found.
 Button* hitTestButton(Engine& engine, Vec2 screenPoint, float screenW, float screenH);
 // Any shown UI element with a raycast target under the point blocks the click below it.
+// The top-most such element under a point (what takes the pointer there), or nullptr.
+const GameObject* hitTestTarget(Engine& engine, Vec2 screenPoint, float screenW, float screenH);
 
 }  // namespace engine

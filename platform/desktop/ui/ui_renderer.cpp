@@ -156,13 +156,11 @@ UiRenderer::UiRenderer() = default;
 UiRenderer::~UiRenderer() {
   for (auto& [k, t] : texts_)
     if (t.texture) glDeleteTextures(1, &t.texture);
-  for (auto& [s, f] : fonts_) TTF_CloseFont(f);
   if (ready_) {
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &vbo_);
     glDeleteTextures(1, &atlas_);
   }
-  if (ttfInited_) TTF_Quit();
 }
 
 bool UiRenderer::init(const std::string& fontFile, std::string* error) {
@@ -196,21 +194,8 @@ bool UiRenderer::init(const std::string& fontFile, std::string* error) {
   resetAtlas();
   ready_ = true;
 
-  fontFile_ = fontFile;
-  if (TTF_WasInit() == 0) {
-    if (TTF_Init() != 0) {
-      if (error) *error = std::string("SDL_ttf: ") + TTF_GetError();
-      return false;
-    }
-    ttfInited_ = true;
-  }
-  if (TTF_Font* f = TTF_OpenFont(fontFile.c_str(), 24)) {
-    fonts_[24] = f;
-    fontReady_ = true;
-  } else {
-    if (error) *error = fontFile + ": cannot open the font (" + TTF_GetError() + ")";
-    return false;
-  }
+  // Measured by the same metrics as the headless layout report (platform/text).
+  if (!metrics_.open(fontFile, error)) return false;
   return true;
 }
 
@@ -332,18 +317,7 @@ void UiRenderer::clearClip() {
 }
 
 TTF_Font* UiRenderer::font(int px) {
-  px = std::clamp(px, 4, 256);
-  auto it = fonts_.find(px);
-  if (it != fonts_.end()) return it->second;
-  if (!fontReady_) return nullptr;
-  TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), px);
-  if (!f) {
-    engine::log::warning("UI: " + fontFile_ + " at " + std::to_string(px) +
-                         " px: " + TTF_GetError());
-    return nullptr;
-  }
-  fonts_[px] = f;
-  return f;
+  return metrics_.font(px);
 }
 
 int UiRenderer::prewarmFont(int px) {
@@ -353,16 +327,11 @@ int UiRenderer::prewarmFont(int px) {
 }
 
 float UiRenderer::measure(const std::string& s, int px) {
-  TTF_Font* f = font(px);
-  if (!f || s.empty()) return 0;
-  int w = 0, h = 0;
-  if (TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
-  return static_cast<float>(w);
+  return metrics_.width(s, px);
 }
 
 float UiRenderer::lineHeight(int px) {
-  TTF_Font* f = font(px);
-  return f ? static_cast<float>(TTF_FontLineSkip(f)) : static_cast<float>(px);
+  return metrics_.lineHeight(px);
 }
 
 bool UiRenderer::atlasPlace(int w, int h, int* x, int* y) {

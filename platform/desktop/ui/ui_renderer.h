@@ -1,6 +1,6 @@
 // 2D drawing for the UI, the minimap and the on-screen controls: shapes with anti-aliased
 // edges, images with horizontal, vertical and radial fill, textures, and text in the shipped
-// TrueType font (found by font_files.h: the content copy or the system one) through SDL_ttf.
+// TrueType font (found by platform/text/font_files.h: the content copy or the system one) through SDL_ttf.
 //
 // Coordinates are screen pixels with the origin at the bottom-left corner, as in the UI model.
 #pragma once
@@ -15,13 +15,19 @@
 #include <vector>
 
 #include "platform/desktop/render/gl_util.h"
-#include "platform/desktop/ui/text_layout.h"
+#include "platform/text/font_metrics.h"
+#include "platform/text/text_layout.h"
+#include "platform/text/text_layout.h"
 #include "platform/base/math.h"
 #include "platform/engine/ui.h"
 
-typedef struct _TTF_Font TTF_Font;
-
 namespace desktop {
+
+// Text layout and font metrics are shared with the headless layout report (platform/text).
+using uitext::layoutText;
+using uitext::MeasureFn;
+using uitext::TextLayout;
+using uitext::TextPiece;
 
 enum class Shape : int { Rect = 0, Rounded = 1, Ellipse = 2, Ring = 3, Triangle = 4 };
 enum class Fill : int { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
@@ -84,7 +90,7 @@ class UiRenderer {
   // Width in pixels of a string at a size.
   float measure(const std::string& s, int pixelSize);
   float lineHeight(int pixelSize);
-  bool hasFont() const { return !fonts_.empty() || fontReady_; }
+  bool hasFont() const { return metrics_.ready(); }
 
   // Drops cached text layouts and images not used for a while; call once per frame.
   void collectGarbage();
@@ -150,10 +156,7 @@ class UiRenderer {
   GLsizeiptr vboBytes_ = 0;
   int w_ = 0, h_ = 0;
   float clip_[4] = {-1e9f, -1e9f, 1e9f, 1e9f};  // x0 y0 x1 y1 in pixels
-  std::string fontFile_;
-  bool fontReady_ = false;
-  bool ttfInited_ = false;
-  std::map<int, TTF_Font*> fonts_;
+  uitext::FontMetrics metrics_;
   std::unordered_map<std::string, CachedText> texts_;
   std::unordered_map<std::uint64_t, CachedLayout> layouts_;
   std::vector<std::uint8_t> scratch_;  // a piece's pixels on their way to the atlas

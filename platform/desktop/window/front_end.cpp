@@ -1,7 +1,7 @@
 #include "platform/desktop/window/front_end.h"
 
-#include "platform/desktop/ui/text_layout.h"
-#include "platform/desktop/ui/font_files.h"
+#include "platform/text/font_files.h"
+#include "platform/text/text_layout.h"
 #include "platform/engine/app_focus.h"
 
 #include <SDL.h>
@@ -129,7 +129,8 @@ bool FrontEnd::init(std::string* error) {
                         renderer.find("SwiftShader") != std::string::npos;
   engine::applyGraphicsLevel(engine_.quality(), engine::PreferenceStore::GetInt(
                                                     engine::kGraphicsQualityPref, software ? 1 : 2));
-  FontSearch uiFont = findFontFile(*fontFileFor("ui"));
+  // The same file the headless layout report measures with (uitext::uiFontFile).
+  uitext::FontSearch uiFont = uitext::findFontFile(*uitext::fontFileFor("ui"));
   if (uiFont.path.empty()) {
     if (error) *error = uiFont.error();
     return false;

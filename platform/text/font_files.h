@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace desktop {
+namespace uitext {
 
 struct FontFile {
   std::string_view role;       // what the front end asks for: "ui"
@@ -48,4 +48,4 @@ FontSearch findFontFile(const FontFile& font, const std::string& contentRoot,
 // The same, for the running game: its content root and this process's environment.
 FontSearch findFontFile(const FontFile& font);
 
-}  // namespace desktop
+}  // namespace uitext

@@ -1,7 +1,7 @@
 // Where the window's fonts come from: the content's own copy first, then the folders the
 // system's font packages install into, and a message that says what to install when neither
 // has the file.
-#include "platform/desktop/ui/font_files.h"
+#include "platform/text/font_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "tests/support/engine_fixture.h"
 
-namespace desktop {
+namespace uitext {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ TEST(FontFiles, EveryFontIsInTheContentAndAtItsDebianPlace) {
 }
 
 }  // namespace
-}  // namespace desktop
+}  // namespace uitext

@@ -10,7 +10,7 @@
 #include "platform/base/math.h"
 #include "platform/engine/ui.h"
 
-namespace desktop {
+namespace uitext {
 
 // A stretch of one colour on one line. x is from the box's left edge, top from the box's top
 // edge (downwards), both in the same units as the measure.
@@ -36,4 +36,4 @@ using MeasureFn = std::function<float(const std::string&)>;
 TextLayout layoutText(const std::vector<engine::TextRun>& runs, float boxWidth, float boxHeight,
                       int alignment, float lineHeight, const MeasureFn& measure);
 
-}  // namespace desktop
+}  // namespace uitext

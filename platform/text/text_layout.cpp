@@ -1,8 +1,8 @@
-#include "platform/desktop/ui/text_layout.h"
+#include "platform/text/text_layout.h"
 
 #include <algorithm>
 
-namespace desktop {
+namespace uitext {
 
 namespace {
 struct Token {
@@ -98,4 +98,4 @@ TextLayout layoutText(const std::vector<engine::TextRun>& runs, float boxWidth, 
   return out;
 }
 
-}  // namespace desktop
+}  // namespace uitext

@@ -1,4 +1,4 @@
-#include "platform/desktop/ui/font_files.h"
+#include "platform/text/font_files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include "platform/engine/assets.h"
 
-namespace desktop {
+namespace uitext {
 
 namespace fs = std::filesystem;
 
@@ -91,4 +91,4 @@ FontSearch findFontFile(const FontFile& font) {
                       systemFontRoots([](const char* n) -> const char* { return std::getenv(n); }));
 }
 
-}  // namespace desktop
+}  // namespace uitext
