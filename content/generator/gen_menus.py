@@ -546,11 +546,13 @@ def menu_scene():
               Vehicles=[f"/GarageStage/Turntable/Vehicles/TukTuk_{i}" for i in range(1, n + 1)],
               BuyByAdBtn=f"{G}/BuyByAdBtn",
               SelectedMarks=[f"{G}/Vehicle_{i}/SelectedMark" for i in range(1, n + 1)],
-              Celebration="/GarageStage/Celebration", CelebrationSound=0,
+              Celebration="/GarageStage/Celebration", CelebrationSound=8,
               VehiclePrices=[v["price"] for v in VEHICLES])
     S = f"{C}/SettingsPanel/Box"
     sm = comp("SoundManager",
-              audioClips=["payment", "click", "click", "click", "click", "click", "offer", "close"],
+              # 8: the purchase chime the garage's celebration plays.
+              audioClips=["payment", "click", "click", "click", "click", "click", "offer", "close",
+                          "chime"],
               sceneAudioSource="/Managers/SoundManager/SoundAndMusic/Effects#AudioSource",
               soundVolumeSlider=f"{S}/SoundVolume#Slider", musicVolumeSlider=f"{S}/MusicVolume#Slider",
               SoundOnButton=f"{S}/SoundOnButton", SoundOffButton=f"{S}/SoundOffButton",

@@ -110,6 +110,11 @@ void SoundManager::PlayAudio(int index) {
   sceneAudioSource->setVolume(1);
   if (sceneAudioSource->isPlaying()) return;  // an effect is still sounding: drop this one
   sceneAudioSource->PlayOneShot(clip);
+  played();
+}
+
+void SoundManager::played() {
+  lastEffectFrame_ = engine().time().frameCount();
 }
 
 void SoundManager::PlayAudioRandomPitch(int index) {
@@ -118,9 +123,11 @@ void SoundManager::PlayAudioRandomPitch(int index) {
   // A whole number in [1, 2): always 1. Kept as a draw so the shared random sequence matches.
   sceneAudioSource->setPitch(static_cast<float>(engine().random().rangeInt(1, 2)));
   sceneAudioSource->PlayOneShot(clip);
+  played();
 }
 
 void SoundManager::PlayClick() {
+  if (lastEffectFrame_ == engine().time().frameCount()) return;
   PlayOver(clickSoundIndex);
 }
 
@@ -132,6 +139,7 @@ void SoundManager::PlayOver(int index) {
   sceneAudioSource->setPitch(1);
   sceneAudioSource->setVolume(1);
   sceneAudioSource->PlayOneShot(clip);
+  played();
 }
 
 namespace {

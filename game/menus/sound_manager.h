@@ -7,6 +7,7 @@
 // music off hides the music object.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,13 +66,17 @@ class SoundManager : public engine::Component {
   // Plays effect `index` once even over a playing effect.
   void PlayAudioRandomPitch(int index);
   // The click every button makes (entry `clickSoundIndex` of the effect table), over whatever
-  // effect is playing; silent while effects are off, like every effect.
+  // effect is playing; silent while effects are off, like every effect. A press whose own
+  // operation already played an effect in this frame (the offer, closing the tutorial) is
+  // answered by that effect instead.
   void PlayClick();
   int clickSoundIndex = 1;
   // Plays effect `index` once over whatever is playing (at pitch and volume 1).
   void PlayOver(int index);
 
  private:
+  void played();
+  std::uint64_t lastEffectFrame_ = ~std::uint64_t{0};
   engine::AudioClip* clipAt(int index, const char* op) const;
   engine::AudioSource* musicSource() const;
 };
