@@ -143,6 +143,26 @@ TEST(ButtonLooks, PressedDarkerDisabledFaded) {
   EXPECT_LT(d.a, c.a);
   EXPECT_LT(std::fabs(d.r - d.b), std::fabs(c.r - c.b)) << "greyed";
   EXPECT_EQ(buttonTint(c, true, false), d) << "a disabled button does not look pressed";
+  // Under the mouse: lighter, never above white; pressed wins over hovered; a disabled button
+  // does not light up.
+  engine::Color h = buttonTint(c, false, true, true);
+  EXPECT_GT(h.g, c.g);
+  EXPECT_GT(h.b, c.b);
+  EXPECT_LE(h.r, 1.0f);
+  EXPECT_EQ(buttonTint(c, true, true, true), p);
+  EXPECT_EQ(buttonTint(c, false, false, true), d);
+}
+
+TEST(PanelLooks, APanelFadesInWithinAFifthOfASecondAndIsVisibleAtOnce) {
+  EXPECT_LE(kOpenFadeSeconds, 0.2);
+  EXPECT_GT(openFade(0), 0) << "the first frame already shows it coming";
+  float last = openFade(0);
+  for (double t : {0.02, 0.05, 0.1, 0.14}) {
+    EXPECT_GT(openFade(t), last) << t;
+    last = openFade(t);
+  }
+  EXPECT_EQ(openFade(kOpenFadeSeconds), 1);
+  EXPECT_EQ(openFade(5), 1);
 }
 
 TEST(OnScreenControls, ArrowButtonsHoldWhileTouchedWithSeveralFingers) {

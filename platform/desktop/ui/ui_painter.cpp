@@ -59,14 +59,36 @@ ShapeStyle spriteShape(const std::string& sprite, float width, float height) {
   return s;
 }
 
-Color buttonTint(Color base, bool pressed, bool interactable) {
+Color buttonTint(Color base, bool pressed, bool interactable, bool hovered) {
   if (!interactable) {
     float g = (base.r + base.g + base.b) / 3.0f;
     return {g * 0.8f + base.r * 0.2f, g * 0.8f + base.g * 0.2f, g * 0.8f + base.b * 0.2f,
             base.a * 0.5f};
   }
   if (pressed) return {base.r * 0.7f, base.g * 0.7f, base.b * 0.7f, base.a};
+  if (hovered)
+    return {base.r + (1 - base.r) * 0.22f, base.g + (1 - base.g) * 0.22f,
+            base.b + (1 - base.b) * 0.22f, base.a};
   return base;
+}
+
+float openFade(double age) {
+  if (age >= kOpenFadeSeconds) return 1;
+  if (age <= 0) return 0.2f;
+  float t = static_cast<float>(age / kOpenFadeSeconds);
+  // Eased out, and never quite invisible: the first frame already shows the panel coming.
+  return 0.2f + 0.8f * (1 - (1 - t) * (1 - t));
+}
+
+float UiPainter::layerAlpha(const engine::GameObject& obj, double now) {
+  double since = now;
+  for (const Layer& l : layers_)
+    if (l.obj == &obj) {
+      since = l.since;
+      break;
+    }
+  layersNow_.push_back({&obj, since});
+  return openFade(now - since);
 }
 
 GLuint UiPainter::spriteTexture(const std::string& name) {
@@ -91,7 +113,7 @@ GLuint UiPainter::spriteTexture(const std::string& name) {
 }
 
 void UiPainter::drawSlider(UiRenderer& ui, const engine::Slider& s, const engine::Rect& r,
-                           bool mirrored) {
+                           bool mirrored, float alpha) {
   float t = s.normalizedValue();
   float trackH = std::max(4.0f, r.h * 0.36f);
   Rect track{r.x, r.y + (r.h - trackH) * 0.5f, r.w, trackH};
@@ -99,40 +121,62 @@ void UiPainter::drawSlider(UiRenderer& ui, const engine::Slider& s, const engine
   rounded.shape = Shape::Rounded;
   rounded.radius = trackH * 0.5f;
   float dim = s.interactable ? 1.0f : 0.6f;
-  ui.rect(track, {0.12f, 0.12f, 0.14f, 0.85f}, rounded);
+  ui.rect(track, {0.12f, 0.12f, 0.14f, 0.85f * alpha}, rounded);
   Rect fill{mirrored ? track.x + track.w * (1 - t) : track.x, track.y, track.w * t, track.h};
-  ui.rect(fill, {1.0f * dim, 0.72f * dim, 0.12f * dim, 1}, rounded);
+  ui.rect(fill, {1.0f * dim, 0.72f * dim, 0.12f * dim, alpha}, rounded);
   float knob = std::max(8.0f, r.h * 0.95f);
   ShapeStyle circle;
   circle.shape = Shape::Ellipse;
   float at = mirrored ? 1 - t : t;
   Rect k{r.x + r.w * at - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
-  ui.rect(k, {0.1f, 0.1f, 0.1f, 0.5f}, circle);
-  ui.rect({k.x + knob * 0.08f, k.y + knob * 0.08f, knob * 0.84f, knob * 0.84f}, {dim, dim, dim, 1},
+  ui.rect(k, {0.1f, 0.1f, 0.1f, 0.5f * alpha}, circle);
+  ui.rect({k.x + knob * 0.08f, k.y + knob * 0.08f, knob * 0.84f, knob * 0.84f}, {dim, dim, dim, alpha},
           circle);
 }
 
+namespace {
+// Whether an object is a layer that fades in: a panel or pop-up by name, holding a picture.
+bool isLayer(const engine::GameObject& obj) {
+  const std::string& n = obj.name();
+  auto ends = [&](const char* tail) {
+    std::size_t k = std::strlen(tail);
+    return n.size() >= k && n.compare(n.size() - k, k, tail) == 0;
+  };
+  return (ends("Panel") || ends("Popup") || ends("Form")) && obj.getComponent<engine::Image>();
+}
+}  // namespace
+
 void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
-                     const Rect& parent, float scale, bool isCanvas) {
+                     const Rect& parent, float scale, bool isCanvas, float alpha,
+                     bool canvasChild) {
   if (!obj.activeSelf() || obj.destroyed()) return;
   Rect r = parent;
   if (!isCanvas)
     if (const auto* rt = obj.getComponent<engine::RectTransform>()) r = rt->rectIn(parent);
-  Rect px{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+  if (!isCanvas && (canvasChild || isLayer(obj))) alpha *= layerAlpha(obj, now_);
 
   const auto* button = obj.getComponent<engine::Button>();
+  bool pressed = false;
+  if (button && button->enabled() && button->interactable) {
+    pressed = held_ == button || button->pressedUntil > now_;
+    if (pressed) {
+      // A short press shrinks the button (and what it holds) about its centre.
+      float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+      r = {cx - r.w * 0.5f * kPressedScale, cy - r.h * 0.5f * kPressedScale, r.w * kPressedScale,
+           r.h * kPressedScale};
+    }
+  }
+  Rect px{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+
   if (const auto* img = obj.getComponent<engine::Image>(); img && img->enabled() && !isCanvas) {
     Color c = img->color;
-    if (button && button->enabled()) {
-      bool pressed = held_ == button || button->pressedUntil > engine.time().realtimeSinceStartup();
-      c = buttonTint(c, pressed, button->interactable);
-    }
+    if (button && button->enabled())
+      c = buttonTint(c, pressed, button->interactable, hovered_ == button);
+    c.a *= alpha;
     ShapeStyle st = spriteShape(img->sprite, px.w, px.h);
     st.texture = spriteTexture(img->sprite);
     if (st.texture) st.shape = Shape::Rect;
     if (st.shape == Shape::Rounded && !img->filled) {
-      const bool pressed =
-          button && (held_ == button || button->pressedUntil > engine.time().realtimeSinceStartup());
       dress(ui, &px, c, &st, button && button->enabled(), pressed,
             !button || button->interactable, scale);
     }
@@ -153,19 +197,20 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     ui.rect(px, c, st);
   }
   if (const auto* sl = obj.getComponent<engine::Slider>(); sl && sl->enabled())
-    drawSlider(ui, *sl, px, obj.transform().lossyScale().x < 0);
+    drawSlider(ui, *sl, px, obj.transform().lossyScale().x < 0, alpha);
   if (const auto* tx = obj.getComponent<engine::Text>(); tx && tx->enabled() && !tx->text.empty()) {
     int size = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale));
     Color base = tx->color;
     if (button && !button->interactable) base.a *= 0.5f;
+    base.a *= alpha;
     // Light text gets a dark shadow below it, so it reads over the town and bright skies.
     const bool light = base.r + base.g + base.b > 1.8f;
     const float off = std::max(1.0f, std::round(static_cast<float>(size) * 0.06f));
-    if (light) ui.setTextShadow({0.05f, 0.05f, 0.1f, 0.55f}, off * 0.5f, -off);
+    if (light) ui.setTextShadow({0.05f, 0.05f, 0.1f, 0.55f * alpha}, off * 0.5f, -off);
     ui.text(engine::i18n::shown(tx->text), base, tx->richText, px, size, tx->alignment);
     if (light) ui.setTextShadow({0, 0, 0, 0}, 0, 0);
   }
-  for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false);
+  for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false, alpha, isCanvas);
 }
 
 namespace {
@@ -247,11 +292,15 @@ void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
   float w = static_cast<float>(ui.width()), h = static_cast<float>(ui.height());
+  now_ = engine.time().realtimeSinceStartup();
+  layersNow_.clear();
   for (engine::Canvas* c : canvases) {
     float f = c->scaleFactor(w, h);
     engine::Vec2 size = c->canvasSize(w, h);
-    walk(engine, ui, c->gameObject(), {0, 0, size.x, size.y}, f, true);
+    walk(engine, ui, c->gameObject(), {0, 0, size.x, size.y}, f, true, 1.0f, false);
   }
+  // What was not drawn this frame fades in again when it comes back.
+  layers_.swap(layersNow_);
   drawFocusRing(ui, w, h);
 }
 

@@ -29,8 +29,16 @@ namespace desktop {
 // else (and no sprite) a plain rectangle. Case does not matter.
 ShapeStyle spriteShape(const std::string& sprite, float width, float height);
 
-// How a button's own image is tinted: pressed darker, not interactable greyed and faded.
-engine::Color buttonTint(engine::Color base, bool pressed, bool interactable);
+// How a button's own image is tinted: pressed darker, under the mouse lighter, not
+// interactable greyed and faded.
+engine::Color buttonTint(engine::Color base, bool pressed, bool interactable,
+                         bool hovered = false);
+// A pressed button is drawn this much smaller about its centre (with what it holds).
+constexpr float kPressedScale = 0.94f;
+// How long a panel or pop-up takes to fade in when it appears; input reaches it at once.
+constexpr double kOpenFadeSeconds = 0.15;
+// The opacity of a layer `age` seconds after it appeared.
+float openFade(double age);
 
 // The top-most shown, interactable slider under a screen point (with its screen rectangle), or
 // nullptr. Sliders follow a drag along their width.
@@ -43,6 +51,8 @@ class UiPainter {
   void setHeldButton(const engine::Button* b) { held_ = b; }
   // The button the keyboard or pad focus is on: drawn with a ring round it.
   void setFocusedButton(const engine::Button* b) { focused_ = b; }
+  // The button under the mouse (drawn lighter), or nullptr.
+  void setHoveredButton(const engine::Button* b) { hovered_ = b; }
   void draw(engine::Engine& engine, UiRenderer& ui);
   // Loads every picture and opens every font size the scene's UI may show, hidden panels
   // included, so that a panel opening later does not stall its first frame on a file read.
@@ -52,11 +62,15 @@ class UiPainter {
  private:
   std::vector<engine::Canvas*> canvases_;  // this frame's root canvases
   void walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
-            const engine::Rect& parent, float scale, bool isCanvas);
+            const engine::Rect& parent, float scale, bool isCanvas, float alpha,
+            bool canvasChild);
+  // The opacity of a layer (a canvas's panel, or a panel or pop-up within one) this frame: it
+  // fades in over kOpenFadeSeconds from the first frame it is drawn.
+  float layerAlpha(const engine::GameObject& obj, double now);
   // A slider whose object is mirrored (a negative x scale) is drawn mirrored: it fills from
   // the right.
   void drawSlider(UiRenderer& ui, const engine::Slider& s, const engine::Rect& r,
-                  bool mirrored = false);
+                  bool mirrored = false, float alpha = 1);
   void drawFocusRing(UiRenderer& ui, float w, float h);
   GLuint spriteTexture(const std::string& name);
 
@@ -64,6 +78,15 @@ class UiPainter {
              bool pressed, bool interactable, float scale);
   const engine::Button* held_ = nullptr;
   const engine::Button* focused_ = nullptr;
+  const engine::Button* hovered_ = nullptr;
+  // Layers drawn last frame and this frame, with the time each appeared (kept from frame to
+  // frame: drawing allocates nothing once they have grown).
+  struct Layer {
+    const engine::GameObject* obj;
+    double since;
+  };
+  std::vector<Layer> layers_, layersNow_;
+  double now_ = 0;
   std::map<std::string, GLuint> sprites_;
 };
 

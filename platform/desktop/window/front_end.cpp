@@ -385,6 +385,11 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
 }
 
 void FrontEnd::pointerMove(int id, Vec2 p) {
+  if (id == -1) {
+    // The mouse (not a finger) points at something: that button is drawn lit.
+    mouseAt_ = p;
+    mouseSeen_ = true;
+  }
   auto it = pointers_.find(id);
   if (it == pointers_.end()) return;
   Pointer& ptr = it->second;
@@ -655,6 +660,11 @@ void FrontEnd::render(int width, int height) {
     if (p.button && !p.alive.expired()) held = p.button;
   painter_.setHeldButton(held);
   painter_.setFocusedButton(focusedButton());
+  painter_.setHoveredButton(mouseSeen_ && !keyNavigation_
+                                ? engine::hitTestButton(engine_, mouseAt_,
+                                                        static_cast<float>(width),
+                                                        static_cast<float>(height))
+                                : nullptr);
   painter_.draw(engine_, ui_);
   drawNotice(width, height);
   ui_.end();

@@ -174,6 +174,9 @@ class FrontEnd {
   bool drivingWasShown_ = false;
   engine::FocusNavigator focus_;
   bool keyNavigation_ = false;
+  // Where the mouse last was (screen pixels), once it has moved over the window.
+  engine::Vec2 mouseAt_{};
+  bool mouseSeen_ = false;
   // The button the player last moved the focus onto with the arrows or the D-pad.
   engine::Button* chosen_ = nullptr;
   std::weak_ptr<void> chosenAlive_;
