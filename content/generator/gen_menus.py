@@ -399,8 +399,10 @@ def menu_panels():
 
     def slider(name, op, pos, value, maxv=10):
         return ui(name, CENTRE, pos, (500, 44), comps=[
+            # The button lets the keys and the pad focus the slider (left and right move it).
             image("#ffffff40"), comp("Slider", minValue=0, maxValue=maxv, wholeNumbers=True,
-                                     value=value, onValueChanged=[{"target": SM, "op": op}])],
+                                     value=value, onValueChanged=[{"target": SM, "op": op}]),
+            comp("Button", onClick=[])],
             children=[text("Value", str(value), (1, 0.5), (60, 0), (90, 60), font=34, align=3,
                            extra=[comp("SliderValueText", slider=f"{C}/SettingsPanel/Box/{name}#Slider",
                                        valueText=f"{C}/SettingsPanel/Box/{name}/Value#Text")])])

@@ -226,7 +226,9 @@ def slider_with_value(name, op, pos, value):
     return ui(name, (0.5, 0.5), pos, (520, 40), comps=[
         image("#ffffff40"),
         comp("Slider", minValue=0, maxValue=10, wholeNumbers=True, value=value,
-             onValueChanged=[{"target": SM, "op": op}])], children=[
+             onValueChanged=[{"target": SM, "op": op}]),
+        # The button lets the keys and the pad focus the slider (left and right move it).
+        comp("Button", onClick=[])], children=[
         text("Value", str(value), (1, 0.5), (55, 0), (80, 50), font=30, align=3,
              extra=[comp("SliderValueText", slider=path + "#Slider", valueText=path + "/Value#Text")])])
 

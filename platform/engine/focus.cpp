@@ -131,6 +131,16 @@ bool FocusNavigator::move(Engine& engine, FocusMove dir, float w, float h) {
     setFocus(defaultButton(all));
     return true;
   }
+  // A focused slider (a slider whose object also carries a Button, so that it can take the
+  // focus) takes left and right itself: one step of its value, a tenth of its range unless it
+  // holds whole numbers.
+  if (dir == FocusMove::Left || dir == FocusMove::Right) {
+    if (Slider* s = cur->gameObject().getComponent<Slider>(); s && s->enabled() && s->interactable) {
+      float step = s->wholeNumbers() ? 1.0f : (s->maxValue() - s->minValue()) / 10.0f;
+      s->setValue(s->value() + (dir == FocusMove::Right ? step : -step));
+      return true;
+    }
+  }
   Vec2 d{0, 0};
   switch (dir) {
     case FocusMove::Up:

@@ -20,6 +20,8 @@
 //    nor Enter nor Esc.
 //  - A button marked not `navigable` never takes the focus (the HUD's pause button): Enter and
 //    Space never press it; Esc still does through the pause fallback below.
+//  - A slider takes the focus when its object also carries a Button; while it has the focus,
+//    left and right move its value a step instead of moving the focus.
 //  - A move goes to the nearest button whose centre lies that way (distance along the move plus
 //    twice the distance across it); with none that way the focus stays.
 //

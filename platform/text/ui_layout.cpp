@@ -76,10 +76,10 @@ struct Walker {
     LayoutElement e;
     e.object = &obj;
     e.path = obj.path();
-    if (hasButton)
+    if (hasSlider)
+      e.kind = "slider";  // a slider's own button only lets it take the focus
+    else if (hasButton)
       e.kind = "button";
-    else if (hasSlider)
-      e.kind = "slider";
     else if (hasText)
       e.kind = "text";
     else

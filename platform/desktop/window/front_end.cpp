@@ -360,7 +360,10 @@ void FrontEnd::pointerDown(int id, Vec2 p) {
     pointers_[id] = ptr;
     return;
   }
-  if (engine::Button* b = engine::hitTestButton(engine_, p, fw, fh)) {
+  engine::Button* hit = engine::hitTestButton(engine_, p, fw, fh);
+  // A slider's own button is there for the keys and the pad; the pointer drags the slider.
+  if (hit && hit->gameObject().getComponent<engine::Slider>()) hit = nullptr;
+  if (engine::Button* b = hit) {
     ptr.button = b;
     ptr.alive = b->gameObject().lifeToken();
     pointers_[id] = ptr;
@@ -512,13 +515,27 @@ bool FrontEnd::handleEvent(const SDL_Event& e) {
       // The wheel zooms the minimap: in towards 30 m round the vehicle, out to 240 m.
       minimap_.radius = wheelZoom(minimap_.radius, e.wheel.y);
       break;
-    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERAXISMOTION: {
       // A stick or trigger pushed well past its dead zone: the pad takes over.
       if (std::abs(static_cast<int>(e.caxis.value)) > 12000) {
         hideOnScreenControls();
         engine::Device::setInputInUse(engine::Device::Input::Pad);
       }
+      // Off the road the left stick moves the focus (and a focused slider) like the D-pad: once
+      // per push past two thirds of its travel.
+      bool x = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX, y = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY;
+      if (!x && !y) break;
+      int& held = x ? stickHeldX_ : stickHeldY_;
+      int now = e.caxis.value > 22000 ? 1 : e.caxis.value < -22000 ? -1 : 0;
+      if (now != 0 && now != held && !drivingControlsShown()) {
+        if (x)
+          navigate(now > 0 ? NavAction::Right : NavAction::Left);
+        else
+          navigate(now > 0 ? NavAction::Down : NavAction::Up);  // the pad's y grows downwards
+      }
+      if (now != 0 || std::abs(static_cast<int>(e.caxis.value)) < 12000) held = now;
       break;
+    }
     case SDL_CONTROLLERBUTTONDOWN:
       if (auto b = padButtonFrom(e.cbutton.button)) {
         hideOnScreenControls();

@@ -177,6 +177,8 @@ class FrontEnd {
   // Where the mouse last was (screen pixels), once it has moved over the window.
   engine::Vec2 mouseAt_{};
   bool mouseSeen_ = false;
+  // Which way each axis of the left stick was last pushed for navigation (-1, 0, 1).
+  int stickHeldX_ = 0, stickHeldY_ = 0;
   // The button the player last moved the focus onto with the arrows or the D-pad.
   engine::Button* chosen_ = nullptr;
   std::weak_ptr<void> chosenAlive_;

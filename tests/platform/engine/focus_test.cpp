@@ -161,6 +161,36 @@ TEST_F(FocusTest, NothingFocusedStartsOnTheFirstButtonThatIsNotABackButton) {
   EXPECT_EQ(focusedName(), "TopLeft");
 }
 
+TEST_F(FocusTest, AFocusedSliderMovesByLeftAndRightAndLetsUpAndDownMoveOn) {
+  // A volume slider (whole values 0..10) under the grid, with a button so it can take focus.
+  Button* handle = button("Volume", {960, 100}, "A");
+  auto* slider = handle->gameObject().addComponent<engine::Slider>();
+  slider->setMaxValue(10);
+  slider->setWholeNumbers(true);
+  slider->setValue(4);
+  nav.setFocus(handle);
+  struct Step {
+    FocusMove dir;
+    float value;
+    const char* focused;
+  };
+  for (Step s : {Step{FocusMove::Right, 5, "Volume"}, Step{FocusMove::Right, 6, "Volume"},
+                 Step{FocusMove::Left, 5, "Volume"}, Step{FocusMove::Up, 5, "BotMid"}}) {
+    ASSERT_TRUE(nav.move(*engine_, s.dir, 1920, 1080));
+    EXPECT_EQ(slider->value(), s.value);
+    EXPECT_EQ(focusedName(), s.focused);
+  }
+  // At its end the value stays; a slider that is not interactable lets the focus move on.
+  nav.setFocus(handle);
+  slider->setValue(10);
+  nav.move(*engine_, FocusMove::Right, 1920, 1080);
+  EXPECT_EQ(slider->value(), 10);
+  slider->interactable = false;
+  nav.move(*engine_, FocusMove::Left, 1920, 1080);
+  EXPECT_EQ(slider->value(), 10);
+  EXPECT_NE(focusedName(), "Volume");
+}
+
 TEST_F(FocusTest, PressClicksTheFocusedButtonOnly) {
   // Nothing focused: the first press only shows where the focus is.
   EXPECT_FALSE(nav.press(*engine_, 1920, 1080));
