@@ -147,13 +147,12 @@ bool isLayer(const engine::GameObject& obj) {
 }  // namespace
 
 void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
-                     const Rect& parent, float scale, bool isCanvas, float alpha,
-                     bool canvasChild) {
+                     const Rect& parent, float scale, bool isCanvas, float alpha) {
   if (!obj.activeSelf() || obj.destroyed()) return;
   Rect r = parent;
   if (!isCanvas)
     if (const auto* rt = obj.getComponent<engine::RectTransform>()) r = rt->rectIn(parent);
-  if (!isCanvas && (canvasChild || isLayer(obj))) alpha *= layerAlpha(obj, now_);
+  if (!isCanvas && isLayer(obj)) alpha *= layerAlpha(obj, now_);
 
   const auto* button = obj.getComponent<engine::Button>();
   bool pressed = false;
@@ -210,7 +209,7 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     ui.text(engine::i18n::shown(tx->text), base, tx->richText, px, size, tx->alignment);
     if (light) ui.setTextShadow({0, 0, 0, 0}, 0, 0);
   }
-  for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false, alpha, isCanvas);
+  for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false, alpha);
 }
 
 namespace {
@@ -297,7 +296,7 @@ void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
   for (engine::Canvas* c : canvases) {
     float f = c->scaleFactor(w, h);
     engine::Vec2 size = c->canvasSize(w, h);
-    walk(engine, ui, c->gameObject(), {0, 0, size.x, size.y}, f, true, 1.0f, false);
+    walk(engine, ui, c->gameObject(), {0, 0, size.x, size.y}, f, true, 1.0f);
   }
   // What was not drawn this frame fades in again when it comes back.
   layers_.swap(layersNow_);

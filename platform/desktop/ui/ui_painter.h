@@ -62,9 +62,8 @@ class UiPainter {
  private:
   std::vector<engine::Canvas*> canvases_;  // this frame's root canvases
   void walk(engine::Engine& engine, UiRenderer& ui, const engine::GameObject& obj,
-            const engine::Rect& parent, float scale, bool isCanvas, float alpha,
-            bool canvasChild);
-  // The opacity of a layer (a canvas's panel, or a panel or pop-up within one) this frame: it
+            const engine::Rect& parent, float scale, bool isCanvas, float alpha);
+  // The opacity of a layer (a panel or pop-up with a picture, by its name) this frame: it
   // fades in over kOpenFadeSeconds from the first frame it is drawn.
   float layerAlpha(const engine::GameObject& obj, double now);
   // A slider whose object is mirrored (a negative x scale) is drawn mirrored: it fills from
