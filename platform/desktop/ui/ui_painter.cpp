@@ -81,7 +81,8 @@ float openFade(double age) {
 }
 
 float UiPainter::layerAlpha(const engine::GameObject& obj, double now) {
-  double since = now;
+  // What the first frame shows is there from the start: only what opens later fades in.
+  double since = firstFrame_ ? now - kOpenFadeSeconds : now;
   for (const Layer& l : layers_)
     if (l.obj == &obj) {
       since = l.since;
@@ -300,6 +301,7 @@ void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
   }
   // What was not drawn this frame fades in again when it comes back.
   layers_.swap(layersNow_);
+  firstFrame_ = false;
   drawFocusRing(ui, w, h);
 }
 

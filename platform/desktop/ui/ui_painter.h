@@ -86,6 +86,7 @@ class UiPainter {
   };
   std::vector<Layer> layers_, layersNow_;
   double now_ = 0;
+  bool firstFrame_ = true;
   std::map<std::string, GLuint> sprites_;
 };
 
