@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/i18n.h"
 #include "platform/engine/object.h"
 #include "platform/text/font_metrics.h"
 #include "platform/text/text_layout.h"
@@ -15,6 +16,13 @@ namespace uitext {
 using engine::Rect;
 
 namespace {
+
+// The text's runs as the painter draws them: in the player's language, tags applied.
+std::vector<engine::TextRun> shownRuns(const engine::Text& t) {
+  const std::string& s = engine::i18n::shown(t.text);
+  if (!t.richText) return {{s, t.color, false}};
+  return engine::parseRichText(s, t.color);
+}
 
 struct Walker {
   engine::Engine& engine;
@@ -30,7 +38,7 @@ struct Walker {
   ScreenBox glyphBox(const engine::Text& t, const Rect& px, float scale) const {
     int size = static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale));
     if (size <= 0) return {};
-    std::vector<engine::TextRun> runs = t.runs();
+    std::vector<engine::TextRun> runs = shownRuns(t);
     TextLayout l = layoutText(runs, px.w, px.h, t.alignment, font.lineHeight(size),
                               [&](const std::string& s) { return font.width(s, size); });
     float gh = font.glyphHeight(size);
@@ -90,7 +98,7 @@ struct Walker {
     e.rect = toScreen(px);
     if (hasText) {
       e.hasText = true;
-      e.text = text->plainText();
+      for (const engine::TextRun& r : shownRuns(*text)) e.text += r.text;
       e.textRect = glyphBox(*text, px, scale);
     }
     e.interactable = (hasButton && button->interactable) || (hasSlider && slider->interactable);

@@ -32,7 +32,7 @@ struct LayoutElement {
   std::string kind;  // "button", "slider", "text", "image" or "panel"
   ScreenBox rect;
   bool hasText = false;
-  std::string text;  // as shown: the rich-text tags taken out
+  std::string text;  // as shown: in the player's language, the rich-text tags taken out
   ScreenBox textRect;  // the drawn glyphs; empty (w = h = 0) for a blank text
   bool interactable = false;
   bool blocked = false;

@@ -10,8 +10,8 @@ headless game (`print layout`) and looked over for what a player would see as br
 
 Each screen is reached by a short scripted session (SCREENS below). A screen that cannot be
 reached (the session fails, or its panel is not up) is named with the reason. The language is a
-parameter: the session runs with TUKTUK_LANG set to it, so a translated build is checked the
-same way.
+parameter (the game's --lang): every language, and the 40 %-longer pseudo-language, is checked
+the same way.
 
 usage: check_layout.py TUKTUK [--lang L] [--sizes 1280x720,...] [--only NAME,...] [--keep DIR]
 """
@@ -138,9 +138,10 @@ def run(exe, name, lines, up, size, lang, keep):
     w, h = size
     data = tempfile.mkdtemp(prefix="layout-")
     try:
-        env = dict(os.environ, TUKTUK_LANG=lang)
+        env = dict(os.environ)
         env.pop("XDG_DATA_HOME", None)
-        p = subprocess.run([exe, "--headless", "--data-dir", data, "--seed", "1", "--script", "-"],
+        p = subprocess.run([exe, "--headless", "--data-dir", data, "--seed", "1", "--lang", lang,
+                            "--script", "-"],
                            input=session(lines, up, w, h), capture_output=True, text=True,
                            env=env, timeout=240)
     finally:
