@@ -58,6 +58,10 @@ TTF_Font* FontMetrics::font(int px) {
   return f;
 }
 
+bool FontMetrics::isOpen(int px) const {
+  return fonts_.count(std::clamp(px, 4, 256)) != 0;
+}
+
 float FontMetrics::width(const std::string& s, int px) {
   TTF_Font* f = font(px);
   if (!f || s.empty()) return 0;

@@ -27,6 +27,8 @@ class FontMetrics {
 
   // The font at a pixel size (clamped to 4..256), or nullptr when it cannot be opened.
   TTF_Font* font(int pixelSize);
+  // Whether the font is open at that size already.
+  bool isOpen(int pixelSize) const;
   // Advance width of a string in pixels (0 without a font).
   float width(const std::string& s, int pixelSize);
   // Distance between baselines of two lines.

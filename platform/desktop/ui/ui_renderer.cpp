@@ -322,7 +322,7 @@ TTF_Font* UiRenderer::font(int px) {
 
 int UiRenderer::prewarmFont(int px) {
   px = std::clamp(px, 4, 256);
-  const bool open = fonts_.count(px) != 0;
+  const bool open = metrics_.isOpen(px);
   return !open && font(px) ? 1 : 0;
 }
 

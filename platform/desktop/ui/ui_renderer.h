@@ -86,7 +86,7 @@ class UiRenderer {
   }
   // Opens the font at a pixel size ahead of its first text; 1 when it was not open yet.
   int prewarmFont(int pixelSize);
-  const std::string& fontFile() const { return fontFile_; }
+  const std::string& fontFile() const { return metrics_.file(); }
   // Width in pixels of a string at a size.
   float measure(const std::string& s, int pixelSize);
   float lineHeight(int pixelSize);
