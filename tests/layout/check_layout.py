@@ -30,7 +30,9 @@ TOLERANCE = 1.0  # pixels: rounding of glyph positions
 # Sessions that leave the game on a screen; `up` is the object that must be shown there.
 CONSENTED = ["prefs set consent 1"]
 MENU = CONSENTED + ["scene 1", "wait 0.5"]
-ONLINE_MENU = ["device internet on", "scene 0", "wait 0.2",
+# Online, with every simulated format filling, so each ad screen is there to be laid out.
+FILLED = [f"ads fill {f} on" for f in ("banner", "mrec", "interstitial", "rewarded", "appopen")]
+ONLINE_MENU = FILLED + ["device internet on", "scene 0", "wait 0.2",
                "press /Canvas/ConsentForm/Box/AgreeButton", "wait 7"]
 GAME = CONSENTED + ["prefs set FirstTimeGameplay 0", "scene 3", "wait 2.5"]
 
@@ -98,7 +100,7 @@ def screens():
                                           "set LevelManager.TodaysPayments 100",
                                           "call LevelManager.LevelClear", "wait 3.5"],
                              "/Canvas/LevelClearPanel/FirstTimePanel")
-    s["clear_bonus"] = (["device internet on"] + ONLINE_MENU[1:] +
+    s["clear_bonus"] = (ONLINE_MENU +
                         ["prefs set FirstTimeGameplay 0", "scene 3", "wait 2.5",
                          "set LevelManager.TodaysPayments 100", "call LevelManager.LevelClear",
                          "wait 3.5", "ads close", "wait 0.5",
