@@ -95,9 +95,11 @@ driving_canvas = ui("DrivingCanvas", full=True, children=[
         text("Hint", "", BOTTOM, (0, 40), (600, 40), font=24)]),
     not_navigable(button("HornButton", "HORN", HORN, "PlayHorn", anchor=BR, pos=(-520, 110),
                          size=(180, 110), color="#ffd21f")),  # H and the pad's X sound it
-    # The speed over the ground, small, above the hint; the words round the number are the
-    # scene's ("{0}" is the number), so they are translated with the rest of the scene.
-    text("Speed", "0 km/h", BOTTOM, (0, 100), (240, 50), font=30, extra=[comp(
+    # The speed over the ground, small, in the top row left of the target (clear of the offer
+    # button, which comes up at the bottom while the driving canvas is still shown); the words
+    # round the number are the scene's ("{0}" is the number), so they are translated with the
+    # rest of the scene.
+    text("Speed", "0 km/h", TOP, (-450, -60), (220, 64), font=30, extra=[comp(
         "SpeedReadout", vehicle="/Player/TukTuk#VehicleController",
         text="/Canvas/DrivingCanvas/Speed#Text", format="{0} km/h")]),
 ])
