@@ -81,8 +81,9 @@ float openFade(double age) {
 }
 
 float UiPainter::layerAlpha(const engine::GameObject& obj, double now) {
-  // What the first frame shows is there from the start: only what opens later fades in.
-  double since = firstFrame_ ? now - kOpenFadeSeconds : now;
+  // A layer not drawn last time came up at some moment since that drawing: its fade counts from
+  // then (so the first frame drawn, or a frame long after the last one, shows it whole).
+  double since = lastDraw_;
   for (const Layer& l : layers_)
     if (l.obj == &obj) {
       since = l.since;
@@ -301,7 +302,7 @@ void UiPainter::draw(engine::Engine& engine, UiRenderer& ui) {
   }
   // What was not drawn this frame fades in again when it comes back.
   layers_.swap(layersNow_);
-  firstFrame_ = false;
+  lastDraw_ = now_;
   drawFocusRing(ui, w, h);
 }
 

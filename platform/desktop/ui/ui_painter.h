@@ -86,7 +86,7 @@ class UiPainter {
   };
   std::vector<Layer> layers_, layersNow_;
   double now_ = 0;
-  bool firstFrame_ = true;
+  double lastDraw_ = -1e9;  // real time of the last drawing
   std::map<std::string, GLuint> sprites_;
 };
 
