@@ -1,5 +1,6 @@
 #include "platform/text/font_metrics.h"
 
+#include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ std::string uiFontFile() {
 
 FontMetrics::~FontMetrics() {
   for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+  for (auto& [k, f] : fallbacks_)
+    if (f) TTF_CloseFont(f);
   if (inited_) TTF_Quit();
 }
 
@@ -62,12 +65,96 @@ bool FontMetrics::isOpen(int px) const {
   return fonts_.count(std::clamp(px, 4, 256)) != 0;
 }
 
+bool FontMetrics::addFallback(Script script, const std::string& file, std::string* error) {
+  TTF_Font* f = TTF_OpenFont(file.c_str(), 24);
+  if (!f) {
+    if (error) *error = file + ": cannot open the font (" + TTF_GetError() + ")";
+    return false;
+  }
+  TTF_CloseFont(f);
+  fallbackFiles_[script] = file;
+  return true;
+}
+
+TTF_Font* FontMetrics::fontFor(Script script, int px) {
+  px = std::clamp(px, 4, 256);
+  TTF_Font* f = nullptr;
+  auto file = fallbackFiles_.find(script);
+  if (file == fallbackFiles_.end()) {
+    f = font(px);
+  } else {
+    auto key = std::make_pair(script, px);
+    auto it = fallbacks_.find(key);
+    if (it != fallbacks_.end()) {
+      f = it->second;
+    } else {
+      f = TTF_OpenFont(file->second.c_str(), px);
+      if (!f) engine::log::warning("UI: " + file->second + ": " + TTF_GetError());
+      fallbacks_[key] = f;
+    }
+  }
+  // The script and direction for HarfBuzz: conjuncts and vowel marks are formed by it.
+  if (f) {
+    TTF_SetFontScriptName(f, scriptTag(script));
+    TTF_SetFontDirection(f, TTF_DIRECTION_LTR);
+  }
+  return f;
+}
+
 float FontMetrics::width(const std::string& s, int px) {
-  TTF_Font* f = font(px);
-  if (!f || s.empty()) return 0;
-  int w = 0, h = 0;
-  if (TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
-  return static_cast<float>(w);
+  if (s.empty() || !font(px)) return 0;
+  float total = 0;
+  for (const ScriptRun& r : splitScripts(s)) {
+    TTF_Font* f = fontFor(r.script, px);
+    int w = 0, h = 0;
+    if (f && TTF_SizeUTF8(f, r.text.c_str(), &w, &h) == 0) total += static_cast<float>(w);
+  }
+  return total;
+}
+
+SDL_Surface* FontMetrics::render(const std::string& s, int px) {
+  const SDL_Color white{255, 255, 255, 255};
+  std::vector<ScriptRun> runs = splitScripts(s);
+  if (runs.size() == 1) {
+    TTF_Font* f = fontFor(runs[0].script, px);
+    return f ? TTF_RenderUTF8_Blended(f, runs[0].text.c_str(), white) : nullptr;
+  }
+  // Several scripts: each run drawn in its font, side by side on one baseline.
+  struct Part {
+    SDL_Surface* surf;
+    int ascent;
+  };
+  std::vector<Part> parts;
+  int width = 0, above = 0, below = 0;
+  for (const ScriptRun& r : runs) {
+    TTF_Font* f = fontFor(r.script, px);
+    if (!f) continue;
+    SDL_Surface* p = TTF_RenderUTF8_Blended(f, r.text.c_str(), white);
+    if (!p) continue;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(p, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(p);
+    if (!rgba) continue;
+    const int asc = TTF_FontAscent(f);
+    parts.push_back({rgba, asc});
+    width += rgba->w;
+    above = std::max(above, asc);
+    below = std::max(below, rgba->h - asc);
+  }
+  if (parts.empty()) return nullptr;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, above + below),
+                                                    32, SDL_PIXELFORMAT_ARGB8888);
+  if (out) {
+    SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+    int x = 0;
+    for (Part& p : parts) {
+      SDL_SetSurfaceBlendMode(p.surf, SDL_BLENDMODE_NONE);
+      SDL_Rect at{x, above - p.ascent, p.surf->w, p.surf->h};
+      SDL_BlitSurface(p.surf, nullptr, out, &at);
+      x += p.surf->w;
+    }
+  }
+  for (Part& p : parts) SDL_FreeSurface(p.surf);
+  return out;
 }
 
 float FontMetrics::lineHeight(int px) {
@@ -78,6 +165,21 @@ float FontMetrics::lineHeight(int px) {
 float FontMetrics::glyphHeight(int px) {
   TTF_Font* f = font(px);
   return f ? static_cast<float>(TTF_FontHeight(f)) : static_cast<float>(px);
+}
+
+void addScriptFallbacks(FontMetrics& metrics) {
+  for (auto [role, script] : {std::pair{"devanagari", Script::Devanagari},
+                              std::pair{"thai", Script::Thai}}) {
+    const FontFile* f = fontFileFor(role);
+    if (!f) continue;
+    FontSearch found = findFontFile(*f);
+    std::string why;
+    if (found.path.empty()) {
+      engine::log::warning("UI: " + found.error() + "; its script shows as empty boxes");
+    } else if (!metrics.addFallback(script, found.path, &why)) {
+      engine::log::warning("UI: " + why);
+    }
+  }
 }
 
 FontMetrics* sharedUiFont(std::string* error) {
@@ -91,6 +193,7 @@ FontMetrics* sharedUiFont(std::string* error) {
   if (shared && shared->ready() && shared->file() == file) return shared.get();
   if (!shared) shared = std::make_unique<FontMetrics>();
   if (!shared->open(file, error)) return nullptr;
+  addScriptFallbacks(*shared);
   return shared.get();
 }
 

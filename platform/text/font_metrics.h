@@ -6,7 +6,10 @@
 #include <map>
 #include <string>
 
+#include "platform/text/scripts.h"
+
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
 
 namespace uitext {
 
@@ -25,8 +28,17 @@ class FontMetrics {
   bool ready() const { return ready_; }
   const std::string& file() const { return file_; }
 
+  // A font for the glyphs of `script` that the main one lacks (Devanagari, Thai); a script
+  // with none is drawn with the main font.
+  bool addFallback(Script script, const std::string& file, std::string* error);
+
   // The font at a pixel size (clamped to 4..256), or nullptr when it cannot be opened.
   TTF_Font* font(int pixelSize);
+  // The font for a run of `script` at a pixel size, with the script set for shaping.
+  TTF_Font* fontFor(Script script, int pixelSize);
+  // A string drawn white on transparent, each script run in its own font and shaped (caller
+  // frees it); nullptr when nothing can be drawn.
+  SDL_Surface* render(const std::string& s, int pixelSize);
   // Whether the font is open at that size already.
   bool isOpen(int pixelSize) const;
   // Advance width of a string in pixels (0 without a font).
@@ -41,7 +53,13 @@ class FontMetrics {
   bool ready_ = false;
   bool inited_ = false;
   std::map<int, TTF_Font*> fonts_;
+  std::map<Script, std::string> fallbackFiles_;
+  std::map<std::pair<Script, int>, TTF_Font*> fallbacks_;
 };
+
+// Gives `metrics` the Devanagari and Thai fonts the game ships with (found as font_files.h
+// finds them); a missing one is logged and its script drawn with the main font.
+void addScriptFallbacks(FontMetrics& metrics);
 
 // The UI font of the current content root, opened on first use and kept for the run (the
 // headless layout report measures with it); nullptr with `error` when it cannot be opened.

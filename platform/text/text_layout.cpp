@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/scripts.h"
+
 namespace uitext {
 
 namespace {
@@ -26,7 +28,19 @@ std::vector<Token> tokenize(const std::vector<engine::TextRun>& runs) {
       bool sp = s[i] == ' ' || s[i] == '\t';
       std::size_t j = i;
       while (j < s.size() && s[j] != '\n' && ((s[j] == ' ' || s[j] == '\t') == sp)) ++j;
-      out.push_back({s.substr(i, j - i), run.color, sp, false});
+      if (!sp) {
+        // A Thai word has no space after it: each word is a token of its own, so a line can
+        // break between them.
+        std::string word = s.substr(i, j - i);
+        std::size_t from = 0;
+        for (std::size_t at : thaiWordBreaks(word)) {
+          out.push_back({word.substr(from, at - from), run.color, false, false});
+          from = at;
+        }
+        out.push_back({word.substr(from), run.color, false, false});
+      } else {
+        out.push_back({s.substr(i, j - i), run.color, sp, false});
+      }
       i = j;
     }
   }

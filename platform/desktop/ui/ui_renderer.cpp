@@ -196,6 +196,7 @@ bool UiRenderer::init(const std::string& fontFile, std::string* error) {
 
   // Measured by the same metrics as the headless layout report (platform/text).
   if (!metrics_.open(fontFile, error)) return false;
+  uitext::addScriptFallbacks(metrics_);
   return true;
 }
 
@@ -373,9 +374,9 @@ UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
-  TTF_Font* f = font(px);
-  if (!f) return nullptr;
-  SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!font(px)) return nullptr;
+  // Each script run in a font that has its glyphs, shaped (the same widths the layout used).
+  SDL_Surface* surf = metrics_.render(s, px);
   if (!surf) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(surf);
