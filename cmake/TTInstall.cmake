@@ -31,7 +31,7 @@ set(TT_DEBIAN_VERSION "${TT_VERSION_STRING}-${TT_DEBIAN_REVISION}")
 # The Debian font packages that install the fonts the game looks up
 # (platform/text/font_files.cpp); tuktuk-town-data depends on them instead of carrying
 # the files. Adding a font: content/README.md.
-set(TT_DEBIAN_FONT_PACKAGES fonts-dejavu-core fonts-noto-core)
+set(TT_DEBIAN_FONT_PACKAGES fonts-dejavu-core fonts-comfortaa fonts-noto-core)
 
 # Content: everything the game loads. The generator is a development tool and stays behind;
 # the fonts and licence texts go with `bundled`.

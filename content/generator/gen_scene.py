@@ -25,10 +25,17 @@ def ui(name, anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), full=False, comps=(
     return obj(name, shown=shown, comps=[rect(anchor, pos, size, full, pivot)] + list(comps),
                children=list(children) or None)
 
+# Type scale: titles (56 and up) and button captions are set in the rounded display face,
+# everything else in the body font (docs/ui-style.md).
+TITLE_SIZE = 56
+
+
 def text(name, s, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60), font=36, color="#ffffff",
-         align=4, shown=None, extra=()):
-    return ui(name, anchor, pos, size, shown=shown,
-              comps=[comp("Text", text=s, fontSize=font, color=color, alignment=align)] + list(extra))
+         align=4, shown=None, extra=(), display=None):
+    f = dict(text=s, fontSize=font, color=color, alignment=align)
+    if display or (display is None and font >= TITLE_SIZE):
+        f["font"] = "display"
+    return ui(name, anchor, pos, size, shown=shown, comps=[comp("Text", **f)] + list(extra))
 
 def image(color, sprite=None, **kw):
     f = dict(color=color)
@@ -43,7 +50,8 @@ def button(name, label, target, op, arg=None, anchor=(0.5, 0.5), pos=(0, 0), siz
     flags = {"autofocus": True} if autofocus else {}
     return ui(name, anchor, pos, size, shown=shown,
               comps=[image(color, sprite="button"), comp("Button", onClick=[b], **flags)],
-              children=[text("Label", label, size=(size[0], size[1]), font=font, color="#1b1b1b")]
+              children=[text("Label", label, size=(size[0], size[1]), font=font, color="#1b1b1b",
+                             display=True)]
               + list(children))
 
 def main_action(b):

@@ -121,6 +121,7 @@ std::string Text::plainText() const {
 
 void Text::describe(nlohmann::json& j) const {
   j["text"] = text;
+  if (!font.empty()) j["font"] = font;
 }
 
 // --- Image -----------------------------------------------------------------------------
@@ -385,7 +386,8 @@ static TypeRegistrar<Text> regText("Text", [](auto& t) {
       .field("fontSize", &Text::fontSize)
       .field("color", &Text::color)
       .field("alignment", &Text::alignment)
-      .field("richText", &Text::richText);
+      .field("richText", &Text::richText)
+      .field("font", &Text::font);
 });
 static TypeRegistrar<Image> regImage("Image", [](auto& t) {
   t.field("sprite", &Image::sprite)

@@ -70,6 +70,9 @@ class Text : public Component {
   Color color{1, 1, 1, 1};
   int alignment = 4;  // 0..8: rows top, middle, bottom; columns left, centre, right
   bool richText = true;
+  // The face it is drawn in: "" the UI's body font, "display" the rounded one of titles and
+  // buttons (a script the display face lacks falls back as any text does).
+  std::string font;
   // Runs of the text with rich-text colour tags ("<color=#ffa800>…</color>") applied; unknown
   // or unbalanced tags are kept as literal text.
   std::vector<TextRun> runs() const;

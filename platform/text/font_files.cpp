@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 const std::vector<FontFile>& fontFiles() {
   static const std::vector<FontFile> kFonts = {
       {"ui", "DejaVuSans.ttf", "truetype/dejavu", "fonts-dejavu-core"},
+      // Titles and buttons: a rounded display face.
+      {"display", "Comfortaa-Bold.ttf", "truetype/comfortaa", "fonts-comfortaa"},
       // Glyphs the UI font lacks: Hindi and Thai texts are drawn with these.
       {"devanagari", "NotoSansDevanagari-Regular.ttf", "truetype/noto", "fonts-noto-core"},
       {"thai", "NotoSansThai-Regular.ttf", "truetype/noto", "fonts-noto-core"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "platform/base/log.h"
 #include "platform/text/font_files.h"
@@ -182,19 +183,22 @@ void addScriptFallbacks(FontMetrics& metrics) {
   }
 }
 
-FontMetrics* sharedUiFont(std::string* error) {
-  static std::unique_ptr<FontMetrics> shared;
-  std::string file = uiFontFile();
+FontMetrics* sharedFont(std::string_view role, std::string* error) {
+  static std::map<std::string, std::unique_ptr<FontMetrics>, std::less<>> shared;
+  const FontFile* entry = fontFileFor(role);
+  std::string file = entry ? findFontFile(*entry).path : std::string();
   if (file.empty()) {
-    const FontFile* ui = fontFileFor("ui");
-    if (error) *error = ui ? findFontFile(*ui).error() : "the game has no UI font";
+    if (error) *error = entry ? findFontFile(*entry).error() : "the game has no " + std::string(role) + " font";
     return nullptr;
   }
-  if (shared && shared->ready() && shared->file() == file) return shared.get();
-  if (!shared) shared = std::make_unique<FontMetrics>();
-  if (!shared->open(file, error)) return nullptr;
-  addScriptFallbacks(*shared);
-  return shared.get();
+  auto& m = shared[std::string(role)];
+  if (m && m->ready() && m->file() == file) return m.get();
+  if (!m) m = std::make_unique<FontMetrics>();
+  if (!m->open(file, error)) return nullptr;
+  addScriptFallbacks(*m);
+  return m.get();
 }
+
+FontMetrics* sharedUiFont(std::string* error) { return sharedFont("ui", error); }
 
 }  // namespace uitext

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/text/scripts.h"
 
@@ -64,5 +65,7 @@ void addScriptFallbacks(FontMetrics& metrics);
 // The UI font of the current content root, opened on first use and kept for the run (the
 // headless layout report measures with it); nullptr with `error` when it cannot be opened.
 FontMetrics* sharedUiFont(std::string* error = nullptr);
+// The same for any font of font_files.h by role ("ui", "display").
+FontMetrics* sharedFont(std::string_view role, std::string* error = nullptr);
 
 }  // namespace uitext

@@ -38,6 +38,8 @@ struct Walker {
   ScreenBox glyphBox(const engine::Text& t, const Rect& px, float scale) const {
     int size = static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale));
     if (size <= 0) return {};
+    FontMetrics* display = t.font == "display" ? sharedFont("display") : nullptr;
+    FontMetrics& font = display ? *display : this->font;
     std::vector<engine::TextRun> runs = shownRuns(t);
     TextLayout l = layoutText(runs, px.w, px.h, t.alignment, font.lineHeight(size),
                               [&](const std::string& s) { return font.width(s, size); });

@@ -208,7 +208,9 @@ void UiPainter::walk(engine::Engine& engine, UiRenderer& ui, const engine::GameO
     const bool light = base.r + base.g + base.b > 1.8f;
     const float off = std::max(1.0f, std::round(static_cast<float>(size) * 0.06f));
     if (light) ui.setTextShadow({0.05f, 0.05f, 0.1f, 0.55f * alpha}, off * 0.5f, -off);
+    ui.useDisplayFont(tx->font == "display");
     ui.text(engine::i18n::shown(tx->text), base, tx->richText, px, size, tx->alignment);
+    ui.useDisplayFont(false);
     if (light) ui.setTextShadow({0, 0, 0, 0}, 0, 0);
   }
   for (const auto& ch : obj.children()) walk(engine, ui, *ch, r, scale, false, alpha);
@@ -268,8 +270,11 @@ int UiPainter::prewarm(engine::Engine& engine, UiRenderer& ui, float width, floa
       const bool known = sprites_.count(img->sprite) != 0;
       if (!known && spriteTexture(img->sprite)) ++made;
     }
-    if (const auto* tx = o->getComponent<engine::Text>())
+    if (const auto* tx = o->getComponent<engine::Text>()) {
+      ui.useDisplayFont(tx->font == "display");
       made += ui.prewarmFont(static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * scale)));
+      ui.useDisplayFont(false);
+    }
     for (const auto& ch : o->children()) {
       todo.push_back(ch.get());
       scales.push_back(scale);

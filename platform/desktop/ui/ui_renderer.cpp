@@ -318,21 +318,27 @@ void UiRenderer::clearClip() {
 }
 
 TTF_Font* UiRenderer::font(int px) {
-  return metrics_.font(px);
+  return cur_->font(px);
+}
+
+bool UiRenderer::initDisplayFont(const std::string& file, std::string* error) {
+  if (!display_.open(file, error)) return false;
+  uitext::addScriptFallbacks(display_);
+  return true;
 }
 
 int UiRenderer::prewarmFont(int px) {
   px = std::clamp(px, 4, 256);
-  const bool open = metrics_.isOpen(px);
+  const bool open = cur_->isOpen(px);
   return !open && font(px) ? 1 : 0;
 }
 
 float UiRenderer::measure(const std::string& s, int px) {
-  return metrics_.width(s, px);
+  return cur_->width(s, px);
 }
 
 float UiRenderer::lineHeight(int px) {
-  return metrics_.lineHeight(px);
+  return cur_->lineHeight(px);
 }
 
 bool UiRenderer::atlasPlace(int w, int h, int* x, int* y) {
@@ -368,7 +374,7 @@ void UiRenderer::resetAtlas() {
 }
 
 UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px) {
-  std::string key = std::to_string(px) + '|' + s;
+  std::string key = std::to_string(px) + (cur_ == &display_ ? "|d|" : "|") + s;
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.lastUsed = frame_;
@@ -376,7 +382,7 @@ UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px) {
   }
   if (!font(px)) return nullptr;
   // Each script run in a font that has its glyphs, shaped (the same widths the layout used).
-  SDL_Surface* surf = metrics_.render(s, px);
+  SDL_Surface* surf = cur_->render(s, px);
   if (!surf) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(surf);
@@ -488,7 +494,7 @@ void UiRenderer::text(const std::vector<engine::TextRun>& runs, const Rect& box,
   std::uint64_t h = 0x51ed270b27a3c1d9ull;
   for (const engine::TextRun& r : runs)
     h = mix(hashColor(hashBytes(h, r.text), r.color), r.colored ? 1 : 0);
-  h = mix(hashBox(h, box.w, box.h, px, alignment), 2);
+  h = mix(hashBox(h, box.w, box.h, px, alignment), cur_ == &display_ ? 12 : 2);
   CachedLayout& e = layouts_[h];
   if (e.generation != generation_ || !e.source.empty() || e.rich || e.boxW != box.w ||
       e.boxH != box.h || e.px != px || e.alignment != alignment || !sameRuns(e.runs, runs)) {
@@ -509,7 +515,7 @@ void UiRenderer::text(const std::string& str, Color color, bool rich, const Rect
                       int alignment) {
   if (px <= 0) return;
   std::uint64_t h = hashColor(hashBytes(0x2545f4914f6cdd1dull, str), color);
-  h = mix(hashBox(mix(h, rich ? 1 : 0), box.w, box.h, px, alignment), 1);
+  h = mix(hashBox(mix(h, rich ? 1 : 0), box.w, box.h, px, alignment), cur_ == &display_ ? 11 : 1);
   CachedLayout& e = layouts_[h];
   if (e.generation != generation_ || !e.runs.empty() || e.source != str || !(e.color == color) ||
       e.rich != rich || e.boxW != box.w || e.boxH != box.h || e.px != px ||

@@ -84,6 +84,11 @@ class UiRenderer {
     shadow_ = c;
     shadowOffset_ = {dx, dy};
   }
+  // The display face for titles and buttons (a file found as font_files.h finds it); without
+  // one those texts are drawn in the body font.
+  bool initDisplayFont(const std::string& file, std::string* error);
+  // Texts drawn until it is changed use the display face (true) or the body font (false).
+  void useDisplayFont(bool display) { cur_ = display && display_.ready() ? &display_ : &metrics_; }
   // Opens the font at a pixel size ahead of its first text; 1 when it was not open yet.
   int prewarmFont(int pixelSize);
   const std::string& fontFile() const { return metrics_.file(); }
@@ -157,6 +162,8 @@ class UiRenderer {
   int w_ = 0, h_ = 0;
   float clip_[4] = {-1e9f, -1e9f, 1e9f, 1e9f};  // x0 y0 x1 y1 in pixels
   uitext::FontMetrics metrics_;
+  uitext::FontMetrics display_;
+  uitext::FontMetrics* cur_ = &metrics_;  // the face texts are drawn in now
   std::unordered_map<std::string, CachedText> texts_;
   std::unordered_map<std::uint64_t, CachedLayout> layouts_;
   std::vector<std::uint8_t> scratch_;  // a piece's pixels on their way to the atlas

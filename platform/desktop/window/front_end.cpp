@@ -137,6 +137,13 @@ bool FrontEnd::init(std::string* error) {
   }
   engine::log::info("UI font: " + uiFont.path);
   if (!ui_.init(uiFont.path, error)) return false;
+  // The rounded face of titles and buttons; without it they are drawn in the body font.
+  uitext::FontSearch display = uitext::findFontFile(*uitext::fontFileFor("display"));
+  std::string displayError;
+  if (display.path.empty())
+    engine::log::warning("UI: " + display.error() + "; titles and buttons use the body font");
+  else if (!ui_.initDisplayFont(display.path, &displayError))
+    engine::log::warning("UI: " + displayError);
   // Sound opens once the first frame is drawn (see advanceVisuals): the window shows sooner.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
     // Pads already plugged in arrive as "added" events too.
