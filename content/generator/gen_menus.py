@@ -54,7 +54,7 @@ def banner_canvas():
 
 def coins_box(name, anchor=TR, pos=(-230, -70)):
     return ui(name, anchor, pos, (380, 84), comps=[image("#000000a0", sprite="rounded")], children=[
-        ui("Coin", (0, 0.5), (46, 0), (58, 58), comps=[image(GOLD, sprite="coin")]),
+        ui("Coin", (0, 0.5), (46, 0), (58, 58), comps=[image("#ffffff", sprite="icon_coin")]),
         text("CoinsText", "0/-", (0, 0.5), (225, 0), (250, 70), font=40, align=3)])
 
 

@@ -48,11 +48,51 @@ def button(name, label, target, op, arg=None, anchor=(0.5, 0.5), pos=(0, 0), siz
     b = {"target": target, "op": op}
     if arg is not None: b["arg"] = arg
     flags = {"autofocus": True} if autofocus else {}
-    return ui(name, anchor, pos, size, shown=shown,
-              comps=[image(color, sprite="button"), comp("Button", onClick=[b], **flags)],
-              children=[text("Label", label, size=(size[0], size[1]), font=font, color="#1b1b1b",
-                             display=True)]
-              + list(children))
+    return with_icon(ui(name, anchor, pos, size, shown=shown,
+                        comps=[image(color, sprite="button"), comp("Button", onClick=[b], **flags)],
+                        children=[text("Label", label, size=(size[0], size[1]), font=font,
+                                       color="#1b1b1b", display=True)]
+                        + list(children)), name, size)
+
+# Icons (content/icons/ui, drawn for the game) on the buttons a player looks for them on, by
+# the button's object name. A button whose caption is only a symbol ("II") shows the icon alone.
+ICONS = {
+    "PlayButton": "icon_play", "ResumeButton": "icon_play", "PauseButton": "icon_pause",
+    "StoreButton": "icon_store", "RateButton": "icon_star", "DailyButton": "icon_daily",
+    "WheelButton": "icon_wheel", "BackButton": "icon_back", "CloseButton": "icon_close",
+    "SoundOnButton": "icon_sound_off", "SoundOffButton": "icon_sound_on",
+    "MusicOnButton": "icon_music", "MusicOffButton": "icon_music", "BuyByAdBtn": "icon_video",
+    "SkipButton": "icon_video", "VideoSpinButton": "icon_video", "WatchButton": "icon_video",
+    "WatchAgainButton": "icon_video", "NextDayButton": "icon_video", "FreeSpinButton": "icon_wheel",
+}
+SYMBOL_CAPTIONS = {"II"}
+
+
+def with_icon(b, name, size):
+    """Puts the button's icon beside its caption (left of it, the caption shifted right), or in
+    place of a caption that is only a symbol."""
+    icon = ICONS.get(name)
+    if not icon:
+        return b
+    w, h = size
+    s = min(h * 0.62, 72)
+    label = next((c for c in b.get("children", []) if c["name"] == "Label"), None)
+    alone = label is not None and any(
+        c["type"] == "Text" and c["fields"].get("text") in SYMBOL_CAPTIONS for c in label["components"])
+    if alone:
+        b["children"].remove(label)
+        b["children"].insert(0, ui("Icon", (0.5, 0.5), (0, 0), (s, s), comps=[image("#ffffff", sprite=icon)]))
+        return b
+    pad, gap = h * 0.16, h * 0.08
+    b.setdefault("children", []).insert(
+        0, ui("Icon", (0, 0.5), (pad + s / 2, 0), (s, s), comps=[image("#ffffff", sprite=icon)]))
+    if label is not None:
+        for c in label["components"]:
+            if c["type"] == "RectTransform":
+                c["fields"]["anchoredPosition"] = [(s + gap) / 2, 0]
+                c["fields"]["sizeDelta"] = [max(20, w - s - gap - 2 * pad), h]
+    return b
+
 
 def main_action(b):
     """Marks a button as its screen's main action: Enter, Space or the pad's A press it."""

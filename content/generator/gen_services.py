@@ -26,9 +26,13 @@ def _ui(name, anchor=MID, pos=(0, 0), size=(100, 100), full=False, comps=(), chi
                children=list(children) or None)
 
 
-def _text(name, s, anchor=MID, pos=(0, 0), size=(400, 60), font=36, color="#ffffff", shown=None):
-    return _ui(name, anchor, pos, size, shown=shown,
-               comps=[comp("Text", text=s, fontSize=font, color=color, alignment=4)])
+def _text(name, s, anchor=MID, pos=(0, 0), size=(400, 60), font=36, color="#ffffff", shown=None,
+          display=None):
+    # Titles and button captions in the display face, as gen_scene.text does.
+    f = dict(text=s, fontSize=font, color=color, alignment=4)
+    if display or (display is None and font >= 56):
+        f["font"] = "display"
+    return _ui(name, anchor, pos, size, shown=shown, comps=[comp("Text", **f)])
 
 
 def _image(color, sprite=None):
@@ -48,9 +52,12 @@ def _button(name, label, target, op, arg=None, anchor=MID, pos=(0, 0), size=(320
         fields["onClick"] = [b]
     if back:
         fields["back"] = True
-    return _ui(name, anchor, pos, size, shown=shown,
-               comps=[_image(color, sprite="button"), comp("Button", **fields)],
-               children=[_text("Label", label, size=size, font=font, color="#1b1b1b")] + list(children))
+    from gen_scene import with_icon  # the same icons as every other button
+    return with_icon(_ui(name, anchor, pos, size, shown=shown,
+                         comps=[_image(color, sprite="button"), comp("Button", **fields)],
+                         children=[_text("Label", label, size=size, font=font, color="#1b1b1b",
+                                         display=True)]
+                         + list(children)), name, size)
 
 
 # --- Splash: the services that live for the whole run --------------------------------------

@@ -112,4 +112,19 @@ TextLayout layoutText(const std::vector<engine::TextRun>& runs, float boxWidth, 
   return out;
 }
 
+int fittedSize(const std::vector<engine::TextRun>& runs, float boxWidth, float boxHeight,
+               int alignment, int pixelSize, const std::function<float(int)>& lineHeightAt,
+               const std::function<float(const std::string&, int)>& measureAt) {
+  const int smallest = std::max(4, pixelSize / 2);
+  for (int px = pixelSize; px > smallest; px -= std::max(1, px / 16)) {
+    TextLayout l = layoutText(runs, boxWidth, boxHeight, alignment, lineHeightAt(px),
+                              [&](const std::string& t) { return measureAt(t, px); });
+    bool fits = l.height <= boxHeight + 0.5f;
+    for (const TextPiece& p : l.pieces)
+      fits = fits && p.x >= -0.5f && p.x + p.width <= boxWidth + 0.5f;
+    if (fits) return px;
+  }
+  return smallest;
+}
+
 }  // namespace uitext

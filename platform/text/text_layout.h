@@ -36,4 +36,12 @@ using MeasureFn = std::function<float(const std::string&)>;
 TextLayout layoutText(const std::vector<engine::TextRun>& runs, float boxWidth, float boxHeight,
                       int alignment, float lineHeight, const MeasureFn& measure);
 
+// The largest pixel size, from `pixelSize` down to about half of it, at which the text fits
+// its box: no line wider than the box, the lines no taller than it (a longer translation
+// shrinks rather than runs out). `lineHeightAt` and `measureAt` give the font's figures at a
+// size. A text that fits at no size gets the smallest one tried.
+int fittedSize(const std::vector<engine::TextRun>& runs, float boxWidth, float boxHeight,
+               int alignment, int pixelSize, const std::function<float(int)>& lineHeightAt,
+               const std::function<float(const std::string&, int)>& measureAt);
+
 }  // namespace uitext

@@ -41,6 +41,9 @@ struct Walker {
     FontMetrics* display = t.font == "display" ? sharedFont("display") : nullptr;
     FontMetrics& font = display ? *display : this->font;
     std::vector<engine::TextRun> runs = shownRuns(t);
+    size = fittedSize(runs, px.w, px.h, t.alignment, size,
+                      [&](int z) { return font.lineHeight(z); },
+                      [&](const std::string& s, int z) { return font.width(s, z); });
     TextLayout l = layoutText(runs, px.w, px.h, t.alignment, font.lineHeight(size),
                               [&](const std::string& s) { return font.width(s, size); });
     float gh = font.glyphHeight(size);

@@ -429,6 +429,12 @@ UiRenderer::CachedText* UiRenderer::textImage(const std::string& s, int px) {
   return &(texts_[key] = t);
 }
 
+int UiRenderer::fitted(const std::vector<engine::TextRun>& runs, const CachedLayout& entry, int px) {
+  return uitext::fittedSize(runs, entry.boxW, entry.boxH, entry.alignment, px,
+                            [&](int z) { return lineHeight(z); },
+                            [&](const std::string& t, int z) { return measure(t, z); });
+}
+
 void UiRenderer::layoutInto(CachedLayout& entry, const std::vector<engine::TextRun>& runs) {
   ++layoutsMade_;
   const int px = entry.px;
@@ -497,14 +503,15 @@ void UiRenderer::text(const std::vector<engine::TextRun>& runs, const Rect& box,
   h = mix(hashBox(h, box.w, box.h, px, alignment), cur_ == &display_ ? 12 : 2);
   CachedLayout& e = layouts_[h];
   if (e.generation != generation_ || !e.source.empty() || e.rich || e.boxW != box.w ||
-      e.boxH != box.h || e.px != px || e.alignment != alignment || !sameRuns(e.runs, runs)) {
+      e.boxH != box.h || e.requestPx != px || e.alignment != alignment || !sameRuns(e.runs, runs)) {
     e.source.clear();
     e.rich = false;
     e.runs = runs;
     e.boxW = box.w;
     e.boxH = box.h;
-    e.px = px;
+    e.requestPx = px;
     e.alignment = alignment;
+    e.px = fitted(runs, e, px);
     layoutInto(e, runs);
   }
   e.lastUsed = frame_;
@@ -518,7 +525,7 @@ void UiRenderer::text(const std::string& str, Color color, bool rich, const Rect
   h = mix(hashBox(mix(h, rich ? 1 : 0), box.w, box.h, px, alignment), cur_ == &display_ ? 11 : 1);
   CachedLayout& e = layouts_[h];
   if (e.generation != generation_ || !e.runs.empty() || e.source != str || !(e.color == color) ||
-      e.rich != rich || e.boxW != box.w || e.boxH != box.h || e.px != px ||
+      e.rich != rich || e.boxW != box.w || e.boxH != box.h || e.requestPx != px ||
       e.alignment != alignment) {
     e.runs.clear();
     e.source = str;
@@ -526,10 +533,12 @@ void UiRenderer::text(const std::string& str, Color color, bool rich, const Rect
     e.rich = rich;
     e.boxW = box.w;
     e.boxH = box.h;
-    e.px = px;
+    e.requestPx = px;
     e.alignment = alignment;
-    layoutInto(e, rich ? engine::parseRichText(str, color)
-                       : std::vector<engine::TextRun>{{str, color, false}});
+    std::vector<engine::TextRun> runs =
+        rich ? engine::parseRichText(str, color) : std::vector<engine::TextRun>{{str, color, false}};
+    e.px = fitted(runs, e, px);
+    layoutInto(e, runs);
   }
   e.lastUsed = frame_;
   drawLayout(e, box);

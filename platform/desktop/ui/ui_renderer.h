@@ -128,7 +128,9 @@ class UiRenderer {
     bool rich = false;
     std::vector<engine::TextRun> runs;
     float boxW = 0, boxH = 0;
-    int px = 0, alignment = 0;
+    int requestPx = 0;  // the size asked for
+    int px = 0;         // the size drawn at: smaller when the text did not fit its box
+    int alignment = 0;
     std::uint32_t generation = 0;
     std::uint64_t lastUsed = 0;
     std::vector<PlacedPiece> pieces;
@@ -137,6 +139,8 @@ class UiRenderer {
   CachedText* textImage(const std::string& s, int pixelSize);
   // Lays out into `entry` (its identity fields set) and rasterises its pieces.
   void layoutInto(CachedLayout& entry, const std::vector<engine::TextRun>& runs);
+  // The size a text is drawn at in its box (platform/text's fittedSize, in the current face).
+  int fitted(const std::vector<engine::TextRun>& runs, const CachedLayout& entry, int px);
   void drawLayout(const CachedLayout& entry, const engine::Rect& box);
   // A free place of w x h in the atlas (false when full).
   bool atlasPlace(int w, int h, int* x, int* y);

@@ -47,4 +47,22 @@ TEST(TextLayout, ColourRunsStayApartAndNewlinesBreak) {
 }
 
 }  // namespace
+
+// A text that does not fit its box at its size is drawn smaller, as little smaller as fits,
+// and never below half its size; one that fits keeps it.
+TEST(FittedSize, ShrinksJustEnoughAndNoFurtherThanHalf) {
+  // A font whose letters are as wide as half the size and whose lines are 1.2 sizes high.
+  auto width = [](const std::string& t, int px) { return static_cast<float>(t.size()) * px * 0.5f; };
+  auto line = [](int px) { return px * 1.2f; };
+  const std::vector<engine::TextRun> word{{"SETTINGS", {1, 1, 1, 1}, false}};  // 8 letters
+  EXPECT_EQ(uitext::fittedSize(word, 200, 60, 4, 40, line, width), 40) << "fits: 160 of 200";
+  const int shrunk = uitext::fittedSize(word, 120, 60, 4, 40, line, width);
+  EXPECT_LE(shrunk * 4, 120) << "8 letters of half a size each";
+  EXPECT_GE(shrunk, 27) << "no smaller than it needs";
+  EXPECT_EQ(uitext::fittedSize(word, 10, 60, 4, 40, line, width), 20) << "half, at the least";
+  // Two lines where the box is tall enough for them: wrapping first, no shrinking.
+  const std::vector<engine::TextRun> two{{"GET COINS", {1, 1, 1, 1}, false}};
+  EXPECT_EQ(uitext::fittedSize(two, 100, 100, 4, 40, line, width), 40);
+}
+
 }  // namespace uitext

@@ -36,7 +36,7 @@ class UiLayoutTest : public testing_support::EngineTest {
     play->addComponent<engine::Button>();
     label(ui(play, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 120}), "PLAY", 40, 4);
     label(ui(panel, "Long", {0, 0}, {0, 0}, {300, 100}, {200, 60}),
-          "A TITLE FAR TOO LONG FOR ITS BOX", 40, 3);
+          "A TITLE FAR TOO LONG FOR ITS BOX EVEN AT HALF ITS SIZE, SO IT RUNS OUT", 40, 3);
     GameObject* popup = ui(canvas_, "Popup", {0.5f, 0}, {1, 1}, {0, 0}, {0, 0});
     popup->addComponent<engine::Image>()->color = {0, 0, 0, 0.8f};
     GameObject* ok = ui(popup, "Ok", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100});
@@ -108,7 +108,8 @@ TEST_F(UiLayoutTest, TextBoxesAreTheDrawnGlyphsAtTheScaledFontSize) {
   EXPECT_FLOAT_EQ(label.textRect.h, font->glyphHeight(20));
   EXPECT_NEAR(label.textRect.x + label.textRect.w / 2, label.rect.x + label.rect.w / 2, 1);
   EXPECT_NEAR(label.textRect.y + label.textRect.h / 2, label.rect.y + label.rect.h / 2, 1);
-  // Wrapped into more lines than its box holds: the glyphs run out of it below.
+  // Wrapped into more lines than its box holds even shrunk to half its size: the glyphs run
+  // out of it below.
   const LayoutElement& lng = find(els, "/Canvas/Panel/Long");
   EXPECT_GT(lng.textRect.y + lng.textRect.h, lng.rect.y + lng.rect.h + 10);
   EXPECT_LE(lng.textRect.w, lng.rect.w + 1);
