@@ -353,8 +353,9 @@ def menu_panels():
                size=(140, 140), font=72, color="#cccccc"),
         button("NextVehicle", ">", GM, "ChangeVehicle", arg=1, anchor=(1, 0.5), pos=(-110, 200),
                size=(140, 140), font=72, color="#cccccc"),
-        ui("Hint", BOTTOM, (0, 40), (900, 50), comps=[comp("FirstTimeDisable")], children=[
-            text("Text", "< > to look round the garage", size=(900, 50), font=28)]),
+        # Bottom left, clear of the video button on the right however long its words grow.
+        ui("Hint", BL, (340, 40), (600, 50), comps=[comp("FirstTimeDisable")], children=[
+            text("Text", "< > to look round the garage", size=(600, 50), font=28)]),
     ])
 
     modes = ui("ModesPanel", full=True, shown=False, comps=[image("#00000080")], children=[
@@ -418,7 +419,14 @@ def menu_panels():
             toggle("MusicOnButton", "MUSIC: OFF", "SetMusic", 1, (-340, -110)),
             toggle("MusicOffButton", "MUSIC: ON", "SetMusic", 0, (-340, -110)),
             text("MusicVolumeCaption", "MUSIC VOLUME", CENTRE, (150, -50), (500, 50), font=26),
-            slider("MusicVolume", "SetMusicVolume", (150, -110), 4)]),
+            slider("MusicVolume", "SetMusicVolume", (150, -110), 4),
+            # Graphics (how much the window draws) and the language, each a switch that steps on.
+            text("GraphicsCaption", "GRAPHICS", CENTRE, (-340, -212), (300, 50), font=26),
+            button("GraphicsButton", "HIGH", "/Managers/Settings#GraphicsSettings", "Cycle",
+                   pos=(-340, -292), size=(300, 90), font=30),
+            text("LanguageCaption", "LANGUAGE", CENTRE, (150, -212), (500, 50), font=26),
+            button("LanguageButton", "English", "/Managers/Settings#LanguageSettings", "Cycle",
+                   pos=(150, -292), size=(300, 90), font=30)]),
         back_button("BackButton", MM, "_OnSettings_Back", label="CLOSE")])
 
     store = panel("StorePanel", shown=False, color="#000000d0", children=[
@@ -562,7 +570,11 @@ def menu_scene():
               SoundAndMusicParent="/Managers/SoundManager/SoundAndMusic",
               Music="/Managers/SoundManager/SoundAndMusic/Music",
               allaudioSources=["/Managers/SoundManager/SoundAndMusic/Effects"])
-    managers = [obj("MainManager", comps=[mm]), obj("GarageManager", comps=[gm]),
+    settings_comps = [
+        comp("GraphicsSettings", Label=f"{C}/SettingsPanel/Box/GraphicsButton/Label#Text"),
+        comp("LanguageSettings", Label=f"{C}/SettingsPanel/Box/LanguageButton/Label#Text")]
+    managers = [obj("Settings", comps=settings_comps), obj("MainManager", comps=[mm]),
+                obj("GarageManager", comps=[gm]),
                 obj("SoundManager", comps=[sm], children=[obj("SoundAndMusic", children=[
                     obj("Effects", comps=[comp("AudioSource")]),
                     obj("Music", comps=[comp("AudioSource", clip="music_menu", loop=True, playOnAwake=True, volume=0.2,

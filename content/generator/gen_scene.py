@@ -167,12 +167,13 @@ fare_game = ui("FareMiniGame", full=True, shown=False, children=[
                        pos=(0, 130), size=(360, 110), color="#3fbf5f", font=44, autofocus=True)),
     ui("Info", TR, (-230, -300), (380, 260), comps=[image("#000000a0", sprite="panel")], children=[
         ui("Destination", TOP, (0, -70), (120, 120), comps=[image("#ffffff", sprite="dest_bigbazaar")]),
-        text("PassengersCaption", "PASSENGERS", (0, 0), (110, 92), (200, 30), font=20, align=3,
+        # Two columns that never meet, however long their words grow.
+        text("PassengersCaption", "PASSENGERS", (0, 0), (100, 92), (170, 30), font=20, align=3,
              color="#ffd21f"),
-        text("Passengers", "0", (0, 0), (110, 50), (160, 50), font=32, align=3),
-        text("DistanceCaption", "DISTANCE", (1, 0), (-110, 92), (200, 30), font=20, align=5,
+        text("Passengers", "0", (0, 0), (100, 50), (170, 50), font=32, align=3),
+        text("DistanceCaption", "DISTANCE", (1, 0), (-100, 92), (170, 30), font=20, align=5,
              color="#ffd21f"),
-        text("Distance", "0m", (1, 0), (-110, 50), (200, 50), font=32, align=5),
+        text("Distance", "0m", (1, 0), (-100, 50), (170, 50), font=32, align=5),
     ]),
 ])
 

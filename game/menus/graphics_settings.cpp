@@ -29,7 +29,7 @@ void GraphicsSettings::SetLevel(int level) {
 
 void GraphicsSettings::apply() {
   engine::applyGraphicsLevel(engine().quality(), level_);
-  if (Label) Label->text = std::string("GRAPHICS: ") + engine::graphicsLevelName(level_);
+  if (Label) Label->text = engine::graphicsLevelName(level_);
 }
 
 void GraphicsSettings::describe(nlohmann::json& j) const {

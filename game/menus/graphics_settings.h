@@ -1,6 +1,7 @@
 // The graphics setting on the settings screen: low, medium or high (shadows, the resolution
 // the town is drawn at, smoothed edges, how far the view reaches; see applyGraphicsLevel).
-// Saved as a preference, applied at once, and shown on its button as "GRAPHICS: HIGH".
+// Saved as a preference, applied at once, and shown on its button ("HIGH") under the caption
+// GRAPHICS.
 #pragma once
 
 #include "platform/engine/component.h"

@@ -321,9 +321,11 @@ State& state() {
   return s;
 }
 
+// Only texts with English words in them are looked up: a number, a symbol or a name already
+// in its own script ("हिन्दी" on the language button) is shown as it is.
 bool hasLetters(const std::string& s) {
   for (unsigned char c : s)
-    if (std::isalpha(c) || c >= 0x80) return true;
+    if (std::isalpha(c)) return true;
   return false;
 }
 
@@ -389,13 +391,18 @@ std::vector<std::string> checkCatalogs(const std::string& dir) {
 
 std::string pseudo(std::string_view english) {
   // Each plain letter becomes an accented one of the same case; markup, placeholders and
-  // digits stay. Then a tail of tildes brings it to about 140 % of its length.
+  // digits stay. Each word then grows by tildes to about 140 % of its length, so a line can
+  // still break between words as a real translation's would.
   static const char* lower[26] = {"á", "ƀ", "ç", "ð", "é", "ƒ", "ĝ", "ĥ", "î", "ĵ", "ķ", "ĺ", "ɱ",
                                   "ñ", "ö", "þ", "ǫ", "ŕ", "š", "ţ", "û", "ṽ", "ŵ", "ẋ", "ý", "ž"};
   static const char* upper[26] = {"Á", "Ɓ", "Ç", "Ð", "É", "Ƒ", "Ĝ", "Ĥ", "Î", "Ĵ", "Ķ", "Ĺ", "Ṁ",
                                   "Ñ", "Ö", "Þ", "Ǫ", "Ŕ", "Š", "Ţ", "Û", "Ṽ", "Ŵ", "Ẋ", "Ý", "Ž"};
   std::string out;
-  int letters = 0;
+  int letters = 0, word = 0;
+  auto endWord = [&] {
+    if (word > 0) out.append(static_cast<std::size_t>((word * 2 + 4) / 5), '~');
+    word = 0;
+  };
   for (std::size_t i = 0; i < english.size(); ++i) {
     char c = english[i];
     if (c == '<' || c == '{') {
@@ -409,23 +416,25 @@ std::string pseudo(std::string_view english) {
     if (c >= 'a' && c <= 'z') {
       out += lower[c - 'a'];
       ++letters;
+      ++word;
     } else if (c >= 'A' && c <= 'Z') {
       out += upper[c - 'A'];
       ++letters;
+      ++word;
     } else {
+      if (c == ' ' || c == '\n') endWord();
+      else if (word > 0) ++word;
       out += c;
     }
   }
+  endWord();
   if (letters == 0) return std::string(english);
-  const int extra = std::max(1, (static_cast<int>(english.size()) * 2 + 4) / 5);
-  out += ' ';
-  out.append(static_cast<std::size_t>(extra - 1), '~');
   return out;
 }
 
 const std::string& shown(const std::string& english) {
   State& s = state();
-  if (s.code == "en" || english.empty()) return english;
+  if (s.code == "en" || english.empty() || !hasLetters(english)) return english;
   auto it = s.shown.find(english);
   if (it != s.shown.end()) return it->second;
   std::string result;

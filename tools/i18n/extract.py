@@ -68,8 +68,20 @@ def po_quote(s):
     return "\n".join(lines)
 
 
+# Texts the game's code sets on screen (not in any scene file): the graphics levels, the
+# language button's names, and the like. Keep this list in step with the code.
+CODE_TEXTS = [
+    "LOW", "MEDIUM", "HIGH",                      # game/menus/graphics_settings.cpp
+    "English", "Español",                         # game/menus/language_settings.cpp
+    "FREE SPIN READY", "NEXT FREE SPIN IN {0}h {1}m",  # platform/prize_wheel/prize_wheel.cpp
+    "CLOSE (NO REWARD)",                          # platform/ads/ui_surface.cpp
+]
+
+
 def main(argv):
     texts = {}
+    for t in CODE_TEXTS:
+        texts.setdefault(t, set()).add("(set by the code)")
     for f in sorted(glob.glob(os.path.join(CONTENT, "**", "*.json"), recursive=True)):
         rel = os.path.relpath(f, ROOT)
         try:

@@ -29,20 +29,20 @@ class GraphicsSettingsTest : public game_testing::GameTest {
 
 TEST_F(GraphicsSettingsTest, CyclingSavesAndAppliesEachLevelAndSaysIt) {
   GraphicsSettings* g = start();
-  EXPECT_EQ(label->text, "GRAPHICS: HIGH");
+  EXPECT_EQ(label->text, "HIGH");
   g->Cycle();
   EXPECT_EQ(PreferenceStore::GetInt(engine::kGraphicsQualityPref), 0);
-  EXPECT_EQ(label->text, "GRAPHICS: LOW");
+  EXPECT_EQ(label->text, "LOW");
   const engine::QualitySettings& q = engine_->quality();
   EXPECT_EQ(q.shadowsCap, Shadows::Off);
   EXPECT_LT(q.resolutionScale, 1.0f);
   EXPECT_LT(q.drawDistance, 1.0f);
   EXPECT_EQ(q.multisample, 0);
   g->Cycle();
-  EXPECT_EQ(label->text, "GRAPHICS: MEDIUM");
+  EXPECT_EQ(label->text, "MEDIUM");
   EXPECT_EQ(q.shadowsCap, Shadows::HardOnly);
   g->Cycle();
-  EXPECT_EQ(label->text, "GRAPHICS: HIGH");
+  EXPECT_EQ(label->text, "HIGH");
   EXPECT_EQ(q.shadowsCap, Shadows::All);
   EXPECT_EQ(q.multisample, 4);
 }
@@ -60,7 +60,7 @@ class GraphicsSettingsRestore : public GraphicsSettingsTest,
 TEST_P(GraphicsSettingsRestore, TheSavedLevelIsAppliedAtStart) {
   PreferenceStore::SetInt(engine::kGraphicsQualityPref, GetParam().stored);
   start();
-  EXPECT_EQ(label->text, std::string("GRAPHICS: ") + GetParam().shown);
+  EXPECT_EQ(label->text, GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphics, GraphicsSettingsRestore,
