@@ -42,12 +42,22 @@ Vec3 Quat::eulerAngles() const {
 }
 
 Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
-  Vec3 f = forward.normalized();
-  if (f.length() < 1e-6f) return {};
+  // Each length is taken once (this runs for every walking animal every frame); the results
+  // are those of normalising and measuring again.
+  float fl = forward.length();
+  if (!(fl > 1e-9f)) return {};
+  Vec3 f = forward / fl;
   Vec3 r = cross(up, f);
-  if (r.length() < 1e-6f) r = cross(Vec3{0, 0, 1}, f);
-  if (r.length() < 1e-6f) r = {1, 0, 0};
-  r = r.normalized();
+  float rl = r.length();
+  if (rl < 1e-6f) {
+    r = cross(Vec3{0, 0, 1}, f);
+    rl = r.length();
+  }
+  if (rl < 1e-6f) {
+    r = {1, 0, 0};
+    rl = 1;
+  }
+  r = r / rl;
   Vec3 u = cross(f, r);
   // Columns r, u, f form the rotation matrix.
   float m00 = r.x, m01 = u.x, m02 = f.x;

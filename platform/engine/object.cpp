@@ -41,16 +41,49 @@ static Vec3 safeDiv(Vec3 a, Vec3 s) {
   return {d(a.x, s.x), d(a.y, s.y), d(a.z, s.z)};
 }
 
-// The world pose is worked out up the parents as before and kept until this transform or one
-// above it changes (its stamp moves on), so asking again costs a compare.
-Vec3 Transform::position() const {
-  const GameObject* p = owner_.parent();
-  if (!p) return localPosition_;
-  if (positionStamp_ != stamp_) {
-    position_ = p->transform().transformPoint(localPosition_);
-    positionStamp_ = stamp_;
+// Each level applies its own scale, rotation and offset in turn, so a non-uniform scale above a
+// rotated child comes out as the full matrix product would (a product of scales would not).
+// The product is kept per transform, built from the parent's kept product.
+const Transform::Affine& Transform::toWorld() const {
+  if (toWorldStamp_ == stamp_) return toWorld_;
+  Affine local;
+  local.x = localRotation_ * Vec3{localScale_.x, 0, 0};
+  local.y = localRotation_ * Vec3{0, localScale_.y, 0};
+  local.z = localRotation_ * Vec3{0, 0, localScale_.z};
+  local.t = localPosition_;
+  if (const GameObject* p = owner_.parent()) {
+    const Affine& up = p->transform().toWorld();
+    toWorld_ = {up.turn(local.x), up.turn(local.y), up.turn(local.z), up.apply(local.t)};
+  } else {
+    toWorld_ = local;
   }
-  return position_;
+  toWorldStamp_ = stamp_;
+  return toWorld_;
+}
+
+// World to local: the parent's, then this level's offset, rotation and scale undone (an axis
+// scaled to nothing maps to 0).
+const Transform::Affine& Transform::toLocal() const {
+  if (toLocalStamp_ == stamp_) return toLocal_;
+  const Quat back = localRotation_.inverse();
+  Affine local;
+  local.x = safeDiv(back * Vec3{1, 0, 0}, localScale_);
+  local.y = safeDiv(back * Vec3{0, 1, 0}, localScale_);
+  local.z = safeDiv(back * Vec3{0, 0, 1}, localScale_);
+  local.t = safeDiv(back * -localPosition_, localScale_);
+  if (const GameObject* p = owner_.parent()) {
+    const Affine& up = p->transform().toLocal();
+    toLocal_ = {local.turn(up.x), local.turn(up.y), local.turn(up.z), local.apply(up.t)};
+  } else {
+    toLocal_ = local;
+  }
+  toLocalStamp_ = stamp_;
+  return toLocal_;
+}
+
+Vec3 Transform::position() const {
+  if (!owner_.parent()) return localPosition_;
+  return toWorld().t;
 }
 
 Quat Transform::rotation() const {
@@ -75,7 +108,7 @@ Vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(Vec3 p) {
   const GameObject* par = owner_.parent();
-  localPosition_ = par ? par->transform().inverseTransformPoint(p) : p;
+  localPosition_ = par ? par->transform().toLocal().apply(p) : p;
   markChanged();
 }
 
@@ -88,20 +121,6 @@ void Transform::setRotation(Quat q) {
     localRotation_ = (par->transform().rotation().inverse() * q).normalized();
   }
   markChanged();
-}
-
-// Each level applies its own scale, rotation and offset in turn, so a non-uniform scale above a
-// rotated child comes out as the full matrix product would (a product of scales would not).
-Vec3 Transform::transformPoint(Vec3 local) const {
-  Vec3 v = localPosition_ + localRotation_ * Vec3::scaled(localScale_, local);
-  const GameObject* p = owner_.parent();
-  return p ? p->transform().transformPoint(v) : v;
-}
-
-Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-  const GameObject* p = owner_.parent();
-  Vec3 v = p ? p->transform().inverseTransformPoint(world) : world;
-  return safeDiv(localRotation_.inverse() * (v - localPosition_), localScale_);
 }
 
 // --- GameObject ------------------------------------------------------------------------

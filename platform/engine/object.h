@@ -93,8 +93,8 @@ class Transform {
   Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
   Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
   Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
-  Vec3 transformPoint(Vec3 local) const;
-  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 transformPoint(Vec3 local) const { return toWorld().apply(local); }
+  Vec3 inverseTransformPoint(Vec3 world) const { return toLocal().apply(world); }
 
   GameObject& gameObject() const { return owner_; }
 
@@ -108,11 +108,27 @@ class Transform {
   void tellWatchers() {
     for (Watcher* w = watcher_; w; w = w->nextWatcher_) w->transformMoved();
   }
-  // World pose as last worked out, good while the change stamp holds (kNoStamp: not yet).
+  // An affine map as three columns and an offset: local to world, or world to local.
+  struct Affine {
+    Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, t{};
+    Vec3 apply(Vec3 v) const {
+      return {x.x * v.x + y.x * v.y + z.x * v.z + t.x, x.y * v.x + y.y * v.y + z.y * v.z + t.y,
+              x.z * v.x + y.z * v.y + z.z * v.z + t.z};
+    }
+    Vec3 turn(Vec3 v) const {
+      return {x.x * v.x + y.x * v.y + z.x * v.z, x.y * v.x + y.y * v.y + z.y * v.z,
+              x.z * v.x + y.z * v.y + z.z * v.z};
+    }
+  };
+  // The maps to and from the world, each worked out from the parent's own (so asking costs
+  // no walk up the parents) and kept until this transform or one above it changes (its stamp
+  // moves on). kNoStamp: not yet worked out.
+  const Affine& toWorld() const;
+  const Affine& toLocal() const;
   static constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
-  mutable std::uint64_t positionStamp_ = kNoStamp, rotationStamp_ = kNoStamp,
-                        scaleStamp_ = kNoStamp;
-  mutable Vec3 position_{};
+  mutable std::uint64_t toWorldStamp_ = kNoStamp, toLocalStamp_ = kNoStamp,
+                        rotationStamp_ = kNoStamp, scaleStamp_ = kNoStamp;
+  mutable Affine toWorld_, toLocal_;
   mutable Quat rotation_{};
   mutable Vec3 lossyScale_{1, 1, 1};
   static void stampTree(GameObject& obj, std::uint64_t stamp);

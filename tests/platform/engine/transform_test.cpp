@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/base/math.h"
@@ -167,6 +168,8 @@ TEST(EulerConvention, LookRotationFacesTheGivenDirectionUpright) {
   EXPECT_TRUE(near(q.eulerAngles(), {0, 90, 0}, 0.01f));
   Quat down = Quat::lookRotation({0, -1, 0});  // up hint parallel to forward: still a rotation
   EXPECT_TRUE(near(down * Vec3{0, 0, 1}, {0, -1, 0}));
+  for (Vec3 none : {Vec3{}, Vec3{1e-10f, 0, 0}})
+    EXPECT_EQ(Quat::lookRotation(none), Quat{}) << "no direction: no turn";
 }
 
 // --- World and local -----------------------------------------------------------------------
@@ -236,6 +239,83 @@ TEST_F(TransformTest, WorldPoseUnderRotatedAndScaledParentsMatchesTheMatrices) {
     EXPECT_TRUE(near(leaf->transform().transformPoint(leaf->transform().inverseTransformPoint(p)),
                      p, 1e-3f));
     engine_->destroy(root);
+    runFrames(1);
+  }
+}
+
+// World poses are kept per transform once asked for; whatever changes above must show in the
+// next answer, for every way of asking.
+TEST_F(TransformTest, AKeptWorldPoseFollowsEveryChangeAboveIt) {
+  const Pose rootPose{{1, 2, 3}, {10, 30, 5}, {2, 1, 1}};
+  const Pose midPose{{0.5f, -1, 2}, {0, -45, 20}, {1, 3, 1}};
+  const Pose leafPose{{1, 1, 1}, {30, 0, 0}, {1, 1, 2}};
+  const Pose otherPose{{-6, 0, 4}, {0, 90, 0}, {1, 1, 1}};
+  struct Case {
+    const char* what;
+    void (*change)(GameObject& root, GameObject& mid, GameObject& leaf, GameObject& other);
+    // The chain the leaf hangs from afterwards, top first, each level's local pose.
+    std::vector<Pose> (*chain)(Pose root, Pose mid, Pose leaf, Pose other);
+  };
+  const Case cases[] = {
+      {"the root moves",
+       [](GameObject& r, GameObject&, GameObject&, GameObject&) {
+         r.transform().setLocalPosition({-3, 0, 8});
+       },
+       [](Pose r, Pose m, Pose l, Pose) {
+         r.position = {-3, 0, 8};
+         return std::vector<Pose>{r, m, l};
+       }},
+      {"the middle turns",
+       [](GameObject&, GameObject& m, GameObject&, GameObject&) {
+         m.transform().setLocalEulerAngles({0, 120, 0});
+       },
+       [](Pose r, Pose m, Pose l, Pose) {
+         m.euler = {0, 120, 0};
+         return std::vector<Pose>{r, m, l};
+       }},
+      {"the middle is scaled",
+       [](GameObject&, GameObject& m, GameObject&, GameObject&) {
+         m.transform().setLocalScale({0.5f, 0.5f, 4});
+       },
+       [](Pose r, Pose m, Pose l, Pose) {
+         m.scale = {0.5f, 0.5f, 4};
+         return std::vector<Pose>{r, m, l};
+       }},
+      {"the leaf moves to another parent keeping its local pose",
+       [](GameObject&, GameObject&, GameObject& l, GameObject& o) {
+         l.setParent(&o, false);
+       },
+       [](Pose, Pose, Pose l, Pose o) { return std::vector<Pose>{o, l}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* root = make("Root", nullptr, rootPose);
+    GameObject* mid = make("Mid", root, midPose);
+    GameObject* leaf = make("Leaf", mid, leafPose);
+    GameObject* other = make("Other", nullptr, otherPose);
+    const Vec3 local{1, -2, 0.5f}, world{4, 1, -2};
+    // Asked once, so that every kept answer is there to go stale.
+    (void)leaf->transform().position();
+    (void)leaf->transform().rotation();
+    (void)leaf->transform().transformPoint(local);
+    (void)leaf->transform().inverseTransformPoint(world);
+    (void)mid->transform().inverseTransformPoint(world);
+    c.change(*root, *mid, *leaf, *other);
+
+    Affine m = Affine::identity();
+    Quat q;
+    for (const Pose& p : c.chain(rootPose, midPose, leafPose, otherPose)) {
+      m = m * Affine::trs(p.position, p.euler, p.scale);
+      q = q * Quat::euler(p.euler);
+    }
+    EXPECT_TRUE(near(leaf->transform().position(), m.point({0, 0, 0})));
+    EXPECT_TRUE(near(leaf->transform().transformPoint(local), m.point(local)));
+    EXPECT_TRUE(near(m.point(leaf->transform().inverseTransformPoint(world)), world, 1e-3f));
+    EXPECT_TRUE(sameRotation(leaf->transform().rotation(), q));
+    // A world pose set below the change lands where it was asked to.
+    leaf->transform().setPosition(world);
+    EXPECT_TRUE(near(leaf->transform().position(), world, 1e-3f));
+    for (GameObject* o : {root, other}) engine_->destroy(o);
     runFrames(1);
   }
 }
