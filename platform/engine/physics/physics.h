@@ -338,7 +338,9 @@ class PhysicsWorld : public EngineModule {
 
  private:
   struct Impl;
-  void sync(bool poses);
+  // beforeStep: the step's own sync, right before Bullet steps (which refreshes the boxes of
+  // what never sleeps itself).
+  void sync(bool poses, bool beforeStep = false);
   void step(float dt);
   void detectTriggers();
   void detectCollisions();

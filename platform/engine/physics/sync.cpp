@@ -104,7 +104,7 @@ void PhysicsWorld::syncTransforms() {
   sync(true);
 }
 
-void PhysicsWorld::sync(bool poses) {
+void PhysicsWorld::sync(bool poses, bool beforeStep) {
   Impl& m = *impl_;
   // Components were enabled, disabled, added or removed since the last sync: every collider's
   // place is worked out again. Otherwise only the colliders whose objects moved (or whose fields
@@ -414,7 +414,9 @@ void PhysicsWorld::sync(bool poses) {
         if (r.owner == nullptr && r.hasPrev) r.prev = w;  // static colliders are not swept
         r.object->setWorldTransform(w);
         if (r.moving && jump) r.object->setInterpolationWorldTransform(w);
-        m.world.updateSingleAabb(r.object.get());
+        // A moving collider is a kinematic body that never sleeps: right before a step, Bullet
+        // refreshes its box itself as the step begins. A query's sync needs it now.
+        if (!r.moving || !beforeStep) m.world.updateSingleAabb(r.object.get());
       }
     }
     // What the next steps look at even when nothing is reported moved.

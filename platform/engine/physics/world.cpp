@@ -15,6 +15,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
   impl_->world.setGravity(impl_->gravity);
   // We refresh the boxes of what we move ourselves; Bullet does the bodies it moves.
   impl_->world.setForceUpdateAllAabbs(false);
+  // A moving box is widened ahead of its motion by half its size, so a car or an animal is put
+  // back into the broadphase tree (and tested against it) every few steps, not every step.
+  impl_->broadphase.m_prediction = 0.5f;
   // Room for the lists every step fills, so that the first busy steps do not grow them.
   impl_->found.found.reserve(256);
   impl_->queryFound.found.reserve(256);
@@ -153,7 +156,7 @@ void PhysicsWorld::fixedStep(double dt) {
 
 void PhysicsWorld::step(float dt) {
   Impl& m = *impl_;
-  sync(true);
+  sync(true, true);
   ++steps_;
 
   for (auto& bp : m.bodies) {
