@@ -1,6 +1,7 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/base/log.h"
@@ -564,6 +565,17 @@ void Engine::unloadScene() {
   removeDestroyed();
 }
 
+namespace {
+std::vector<SceneWarmUp>& warmUps() {
+  static std::vector<SceneWarmUp> w;
+  return w;
+}
+}  // namespace
+
+RegisterSceneWarmUp::RegisterSceneWarmUp(SceneWarmUp warmUp) {
+  warmUps().push_back(warmUp);
+}
+
 bool Engine::loadSceneNow(int buildIndex, std::string* error) {
   if (!sceneSource_) {
     if (error) *error = "no scene source is set; cannot load scene " + std::to_string(buildIndex);
@@ -592,16 +604,24 @@ bool Engine::loadSceneNow(int buildIndex, std::string* error) {
     return false;
   }
   ++sceneLoads_;
+  for (SceneWarmUp w : warmUps()) w(*this);
   if (onSceneLoaded) onSceneLoaded(buildIndex);
   return true;
 }
 
+std::uint64_t Engine::nextModulesVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Engine::addModule(EngineModule* m) {
   if (std::find(modules_.begin(), modules_.end(), m) == modules_.end()) modules_.push_back(m);
+  modulesVersion_ = nextModulesVersion();
 }
 
 void Engine::removeModule(EngineModule* m) {
   std::erase(modules_, m);
+  modulesVersion_ = nextModulesVersion();
 }
 
 void applyGraphicsLevel(QualitySettings& q, int level) {

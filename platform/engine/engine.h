@@ -62,6 +62,14 @@ class EngineModule {
 // case nothing of the new scene is left behind.
 using SceneSource = std::function<bool(int index, Engine& engine, std::string* error)>;
 
+// What a scene's objects will ask for while it plays (the models of its renderers, ...) is
+// loaded by these, each told of every scene as it finishes loading, so that no playing frame
+// reads or parses a file. A file-scope RegisterSceneWarmUp in the asset's own file adds one.
+using SceneWarmUp = void (*)(Engine& engine);
+struct RegisterSceneWarmUp {
+  explicit RegisterSceneWarmUp(SceneWarmUp warmUp);
+};
+
 struct QualitySettings {
   enum class Shadows { Off, HardOnly, All };
   // What the scene asks for; the renderer draws no more than `shadowsCap` allows.
@@ -141,7 +149,7 @@ class Engine {
   // still the same scene.
   std::uint64_t sceneLoadCount() const { return sceneLoads_; }
   bool sceneLoadPending() const { return pendingScene_ >= 0; }
-  // Fired after a scene has been built and woken.
+  // Fired after a scene has been built, woken and warmed up (RegisterSceneWarmUp).
   std::function<void(int)> onSceneLoaded;
 
   // --- Frames ----------------------------------------------------------------------------
@@ -223,6 +231,10 @@ class Engine {
   std::vector<GameObject*> walkScratch_;
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
   std::vector<EngineModule*> modules_;
+  // Moves on (from one counter shared by every engine) whenever the module list changes, so a
+  // module<T>() answer kept for one list is never taken for another engine's or a later list.
+  std::uint64_t modulesVersion_ = nextModulesVersion();
+  static std::uint64_t nextModulesVersion();
   std::vector<GameObject*> pendingDestroyObjects_;
   bool anyDestroyed_ = false;
   SceneSource sceneSource_;
@@ -235,11 +247,19 @@ class Engine {
   std::uint64_t nextRoutineId_ = 1;
 };
 
+// Asked every step by components (the physics world of a traffic car's obstacle query): the
+// last answer for T is kept while the module list it came from stands.
 template <class T>
 T* Engine::module() const {
+  static std::uint64_t seenVersion = 0;
+  static T* seen = nullptr;
+  if (seenVersion == modulesVersion_) return seen;
+  T* found = nullptr;
   for (EngineModule* m : modules_)
-    if (auto* t = dynamic_cast<T*>(m)) return t;
-  return nullptr;
+    if ((found = dynamic_cast<T*>(m))) break;
+  seenVersion = modulesVersion_;
+  seen = found;
+  return found;
 }
 
 namespace detail {

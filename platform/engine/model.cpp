@@ -629,6 +629,14 @@ std::string modelPath(const std::string& name) {
   return contentRoot() + "/models/" + name + ".glb";
 }
 
+namespace {
+std::uint64_t gModelFilesRead = 0;
+}  // namespace
+
+std::uint64_t modelFilesRead() {
+  return gModelFilesRead;
+}
+
 const Model* findModel(const std::string& name, std::string* error) {
   struct Entry {
     std::unique_ptr<Model> model;
@@ -656,6 +664,7 @@ const Model* findModel(const std::string& name, std::string* error) {
   if (it == cache.end()) {
     Entry e;
     auto m = std::make_unique<Model>();
+    ++gModelFilesRead;
     if (loadModelFile(path, m.get(), &e.error)) {
       m->name = name;
       e.model = std::move(m);

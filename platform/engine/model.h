@@ -99,6 +99,8 @@ bool loadModelFile(const std::string& path, Model* out, std::string* error);
 // content/models/NAME.glb under the content root, loaded once per file; nullptr with `error`
 // when it is missing or does not parse (and again on every call: failures are remembered too).
 const Model* findModel(const std::string& name, std::string* error = nullptr);
+// How many model files findModel has read so far in this process (each file once).
+std::uint64_t modelFilesRead();
 std::string modelPath(const std::string& name);
 
 // --- Posing ------------------------------------------------------------------------------

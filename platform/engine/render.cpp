@@ -163,6 +163,17 @@ void MeshRenderer::setMaterial(Material* m) {
 }
 
 namespace {
+// Every model the scene's renderers name (hidden ones too: a passenger shown later) is read
+// and parsed while the scene loads, not in the frame that first asks for its bounds.
+const RegisterSceneWarmUp kLoadModels([](Engine& e) {
+  e.forEachOfType<MeshRenderer>(
+      [](MeshRenderer* r) {
+        if (!r->model.empty()) findModel(r->model);
+        return true;
+      },
+      true);
+});
+
 // The model's bounding box (bind pose), or nullptr for primitives and models that do not load.
 const Model* boundsModel(const MeshRenderer& r) {
   return r.model.empty() ? nullptr : findModel(r.model);

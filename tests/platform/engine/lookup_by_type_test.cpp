@@ -251,4 +251,29 @@ TEST_F(HookLists, EachHookRunsInJoiningOrderAndSwitchingOneOnLaterKeepsThatOrder
               ::testing::ElementsAre("c.Fixed", "a.Update", "b.Update", "e.Update", "c.Late"));
 }
 
+// Engine modules are looked up by type every step (the physics world of each traffic car's
+// query); a kept answer must never outlive the module or belong to another engine.
+class ProbeModule : public engine::EngineModule {};
+class OtherModule : public engine::EngineModule {};
+
+TEST(ModuleLookup, AnswersFollowTheModuleListOfEachEngine) {
+  Engine a, b;
+  ProbeModule inA, inB;
+  OtherModule other;
+  EXPECT_EQ(a.module<ProbeModule>(), nullptr);
+  a.addModule(&inA);
+  EXPECT_EQ(a.module<ProbeModule>(), &inA) << "a module that joined after a miss";
+  EXPECT_EQ(b.module<ProbeModule>(), nullptr) << "another engine's module";
+  b.addModule(&other);
+  b.addModule(&inB);
+  EXPECT_EQ(b.module<ProbeModule>(), &inB);
+  EXPECT_EQ(a.module<ProbeModule>(), &inA);
+  EXPECT_EQ(b.module<OtherModule>(), &other);
+  a.removeModule(&inA);
+  EXPECT_EQ(a.module<ProbeModule>(), nullptr) << "a module that left";
+  EXPECT_EQ(b.module<ProbeModule>(), &inB);
+  b.removeModule(&inB);
+  b.removeModule(&other);
+}
+
 }  // namespace

@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/engine/binding.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/model.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/render.h"
 #include "platform/engine/scene_file.h"
 #include "tests/support/engine_fixture.h"
 
@@ -327,6 +330,30 @@ TEST_F(SceneLoadTest, APrefabIsPlacedUnderAParentAndWokenAtOnce) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0].text(), ::testing::HasSubstr("exactly one root"));
   EXPECT_EQ(engine_->roots().size(), 1u);
+}
+
+TEST_F(SceneLoadTest, TheModelsOfItsRenderersAreReadWhileTheSceneLoadsHiddenOnesToo) {
+  // A passenger stands hidden until its ride shows it; the frame that first asks for its bounds
+  // must not be the one that reads and parses its file.
+  std::filesystem::create_directories(content.root() + "/models");
+  for (const char* name : {"shown_figure", "hidden_figure"})
+    std::filesystem::copy_file(std::string(TT_TEST_CONTENT_DIR) + "/models/passenger_a.glb",
+                               content.root() + "/models/" + name + ".glb");
+  content.write("scenes/3.json", R"({"objects": [
+    {"name": "Cam", "position": [0, 1, -5], "components": [{"type": "Camera"}]},
+    {"name": "Shown", "components": [{"type": "MeshRenderer", "fields": {"model": "shown_figure"}}]},
+    {"name": "Ride", "shown": false, "children": [{"name": "Passenger",
+      "components": [{"type": "MeshRenderer", "fields": {"model": "hidden_figure"}}]}]}
+  ]})");
+  const std::uint64_t before = engine::modelFilesRead();
+  ASSERT_TRUE(engine_->loadSceneNow(3));
+  EXPECT_EQ(engine::modelFilesRead(), before + 2) << "both files read by the end of the load";
+
+  engine_->find("/Ride")->setActive(true);
+  const auto* passenger = engine_->find("/Ride/Passenger")->getComponent<engine::MeshRenderer>();
+  runFrames(3);
+  EXPECT_TRUE(engine::isVisibleToAnyCamera(*passenger));
+  EXPECT_EQ(engine::modelFilesRead(), before + 2) << "no file read once the scene plays";
 }
 
 }  // namespace
