@@ -89,6 +89,7 @@ void Autopilot::reset() {
   timing_ = nullptr;
   rideClock_ = 0;
   collisionsSeen_ = gCollisions;
+  modeReadFor_ = nullptr;
 }
 
 bool Autopilot::finished() const { return report_.result != "running"; }
@@ -96,7 +97,10 @@ bool Autopilot::finished() const { return report_.result != "running"; }
 void Autopilot::refreshReport() {
   LevelManager* lm = LevelManager::instance;
   if (!lm) return;
-  report_.mode = LevelManager::storedMode();
+  if (modeReadFor_ != lm) {
+    report_.mode = LevelManager::storedMode();
+    modeReadFor_ = lm;
+  }
   report_.level = lm->CurrentLevel;
   report_.takings = lm->TodaysPayments;
   int idx = lm->CurrentLevel - 1;
@@ -134,14 +138,43 @@ Autopilot::Target Autopilot::chooseTarget(vehicle::VehicleController& v) {
     if (!r || r->hasStarted() || !r->canBoard() || !r->PassengerCollider) continue;
     if (!shown(&r->PassengerCollider->gameObject())) continue;
     Vec3 p = r->PassengerCollider->transform().position();
-    float d = graph ? graph->shortestPath(here, p, {.followLane = true}).length
-                    : engine::distance(here, p);
+    float d = engine::distance(here, p);
+    if (graph) {
+      graph->shortestPathInto(here, p, {.followLane = true}, byRoad_);
+      d = byRoad_.length;
+    }
     if (d < best) {
       best = d;
       t.ride = r;
       t.position = p;
     }
   }
+  return t;
+}
+
+void Autopilot::setTouring(bool on) {
+  touring_ = on;
+  tourAt_ = -1;
+  path_.clear();
+  target_ = {};
+}
+
+Autopilot::Target Autopilot::tourTarget(Vec3 pos) {
+  Target t;
+  const roads::RoadGraph* graph = roads::RoadGraph::shipped();
+  if (!graph || graph->nodes().empty()) return t;
+  const auto& nodes = graph->nodes();
+  const int n = static_cast<int>(nodes.size());
+  auto near = [&](int i, float metres) {
+    return flatLength(nodes[static_cast<std::size_t>(i)].position - pos) < metres;
+  };
+  if (tourAt_ < 0 || tourAt_ >= n || near(tourAt_, 30)) {
+    int next = tourAt_ < 0 ? 0 : (tourAt_ + 1) % n;
+    for (int k = 0; k < n && near(next, 60); ++k) next = (next + 1) % n;
+    tourAt_ = next;
+  }
+  t.junction = tourAt_;
+  t.position = nodes[static_cast<std::size_t>(tourAt_)].position;
   return t;
 }
 
@@ -410,13 +443,14 @@ void Autopilot::step(double dt) {
     return;
   }
 
-  Target t = chooseTarget(v);
-  if (!t.ride) {
+  Target t = touring_ ? tourTarget(pos) : chooseTarget(v);
+  if (!t.some()) {
     v.setInputs(0, 0, 1);
     return;
   }
   replanIn_ -= dt;
-  if (t.ride != target_.ride || t.dropOff != target_.dropOff || path_.empty() || replanIn_ <= 0) {
+  if (t.ride != target_.ride || t.dropOff != target_.dropOff || t.junction != target_.junction ||
+      path_.empty() || replanIn_ <= 0) {
     target_ = t;
     Vec3 f = flat(v.gameObject().transform().forward());
     heading_ = flatLength(f) > 1e-4f ? f * (1 / flatLength(f)) : Vec3{};

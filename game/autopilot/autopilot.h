@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/math.h"
+#include "platform/roads/road_graph.h"
 
 namespace engine {
 class Engine;
@@ -19,6 +20,7 @@ class Engine;
 namespace vehicle {
 class VehicleController;
 }
+class LevelManager;
 class Ride;
 
 namespace autopilot {
@@ -54,6 +56,11 @@ class Autopilot {
   void step(double dt);
   // Forgets the plan and the report (a new scene, a new level).
   void reset();
+  // Touring: instead of the level's rides, drive the road graph's junctions in turn for ever
+  // (those more than 60 m away, in the graph's order), moving on to the next 30 m before one
+  // is reached, so the drive never slows for a goal. For benchmarks of a real drive.
+  void setTouring(bool on);
+  bool touring() const { return touring_; }
   // True once the level has cleared or failed.
   bool finished() const;
   const Report& report() const { return report_; }
@@ -64,9 +71,12 @@ class Autopilot {
   struct Target {
     Ride* ride = nullptr;
     bool dropOff = false;
+    int junction = -1;  // touring: the graph node driven to
     engine::Vec3 position{};
+    bool some() const { return ride || junction >= 0; }
   };
   Target chooseTarget(vehicle::VehicleController& v);
+  Target tourTarget(engine::Vec3 pos);
   void plan(engine::Vec3 from, const Target& t);
   static bool turnsBack(const std::vector<engine::Vec3>& points, engine::Vec3 from,
                         engine::Vec3 fwd);
@@ -94,6 +104,13 @@ class Autopilot {
   Ride* timing_ = nullptr;
   double rideClock_ = 0;
   int collisionsSeen_ = 0;
+  // The level manager whose mode the report holds: the saved mode is read once per scene, not
+  // from the store every frame.
+  const LevelManager* modeReadFor_ = nullptr;
+  // Reused for the distance by road to each waiting ride, asked every frame.
+  roads::RoadPath byRoad_;
+  bool touring_ = false;
+  int tourAt_ = -1;
 };
 
 // Handed the wheel by `autopilot on` in a scripted session and by the runner's --autopilot.

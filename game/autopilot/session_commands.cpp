@@ -1,7 +1,9 @@
 // Scripted-session commands: `autopilot on|off` hands the wheel to the autopilot (or takes it
-// back, with the inputs released), and `autopilot play [SECONDS]` runs frames until the level
+// back, with the inputs released), `autopilot play [SECONDS]` runs frames until the level
 // clears or fails (at most SECONDS of game time, 900 unless given) and prints its report as
-// one JSON line (ref "autopilot").
+// one JSON line (ref "autopilot"), and `autopilot tour` hides the level's rides and hands the
+// wheel over to drive the town's junctions in turn (a real drive for benchmarks, no stops for
+// rides).
 #include <memory>
 #include <string>
 
@@ -38,11 +40,24 @@ engine::SessionExtension gCommands([](engine::ScriptSession& session) {
   session.addCommand("autopilot", [wheel](engine::ScriptSession& s, const engine::ScriptLine& l) {
     const std::string what = l.words.size() >= 2 ? l.words[1] : "";
     if (what == "on" && l.words.size() == 2) {
+      if (wheel->pilot->touring()) wheel->pilot->setTouring(false);
       if (!wheel->on) {
         wheel->on = true;
         wheel->scene = LevelManager::instance;
         wheel->pilot->reset();
       }
+    } else if (what == "tour" && l.words.size() == 2) {
+      LevelManager* lm = LevelManager::instance;
+      if (!lm) s.bad("autopilot tour: the scene has no LevelManager");
+      // The rides' start points would stop the vehicle below 50 km/h: none is shown.
+      const int idx = lm->CurrentLevel - 1;
+      if (idx >= 0 && static_cast<std::size_t>(idx) < lm->LevelsRidesParent.size())
+        if (engine::GameObject* rides = lm->LevelsRidesParent[static_cast<std::size_t>(idx)])
+          rides->setActive(false);
+      wheel->on = true;
+      wheel->scene = LevelManager::instance;
+      wheel->pilot->reset();
+      wheel->pilot->setTouring(true);
     } else if (what == "off" && l.words.size() == 2) {
       wheel->on = false;
       if (LevelManager* lm = LevelManager::instance; lm && lm->PlayerController)
@@ -50,6 +65,7 @@ engine::SessionExtension gCommands([](engine::ScriptSession& session) {
     } else if (what == "play" && l.words.size() <= 3) {
       double limit = l.words.size() == 3 ? s.parseNumber(l.words[2], "SECONDS", 1, 36000) : 900;
       if (!LevelManager::instance) s.bad("autopilot play: the scene has no LevelManager");
+      if (wheel->pilot->touring()) wheel->pilot->setTouring(false);
       if (!wheel->on) {
         wheel->on = true;
         wheel->scene = LevelManager::instance;
@@ -64,7 +80,7 @@ engine::SessionExtension gCommands([](engine::ScriptSession& session) {
       wheel->pilot->refreshReport();
       s.emit("autopilot", wheel->pilot->report().toJson());
     } else {
-      s.bad("autopilot takes on, off or play [SECONDS]");
+      s.bad("autopilot takes on, off, tour or play [SECONDS]");
     }
   });
 });

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
-#include <queue>
 
 #include <nlohmann/json.hpp>
 
@@ -42,10 +42,12 @@ Vec3 rightOf(Vec3 d) {
 }
 
 // The line moved sideways by `offset` metres to the right of its direction (mitred corners).
-std::vector<Vec3> offsetLine(const std::vector<Vec3>& line, float offset) {
-  if (offset == 0 || line.size() < 2) return line;
-  std::vector<Vec3> out;
-  out.reserve(line.size());
+void offsetLineInto(const std::vector<Vec3>& line, float offset, std::vector<Vec3>& out) {
+  out.clear();
+  if (offset == 0 || line.size() < 2) {
+    out.assign(line.begin(), line.end());
+    return;
+  }
   for (std::size_t i = 0; i < line.size(); ++i) {
     Vec3 dIn = i > 0 ? groundDir(line[i - 1], line[i]) : groundDir(line[0], line[1]);
     Vec3 dOut = i + 1 < line.size() ? groundDir(line[i], line[i + 1]) : dIn;
@@ -55,14 +57,22 @@ std::vector<Vec3> offsetLine(const std::vector<Vec3>& line, float offset) {
     float k = c > 0.25f ? offset / c : offset;  // sharp corners: no long spikes
     out.push_back(line[i] + n * k);
   }
+}
+
+std::vector<Vec3> offsetLine(const std::vector<Vec3>& line, float offset) {
+  std::vector<Vec3> out;
+  out.reserve(line.size());
+  offsetLineInto(line, offset, out);
   return out;
 }
 
 // The part of a line between two distances along it; a1 < a0 gives it reversed.
-std::vector<Vec3> subLine(const std::vector<Vec3>& line, float a0, float a1) {
+// Into `clean`, with `out` as working room (both emptied first).
+void subLineInto(const std::vector<Vec3>& line, float a0, float a1, std::vector<Vec3>& out,
+                 std::vector<Vec3>& clean) {
   bool rev = a1 < a0;
   float lo = std::min(a0, a1), hi = std::max(a0, a1);
-  std::vector<Vec3> out;
+  out.clear();
   float s = 0;
   auto at = [&](std::size_t i, float along) {
     float seg = groundDistance(line[i], line[i + 1]);
@@ -86,12 +96,11 @@ std::vector<Vec3> subLine(const std::vector<Vec3>& line, float a0, float a1) {
   if (out.empty() && !line.empty()) out.push_back(line.front());
   if (out.size() == 1) out.push_back(out.front());
   // Drop repeats where the cut fell on a vertex.
-  std::vector<Vec3> clean;
+  clean.clear();
   for (const Vec3& p : out)
     if (clean.empty() || groundDistance(clean.back(), p) > 1e-4f) clean.push_back(p);
   if (clean.size() == 1) clean.push_back(clean.front());
   if (rev) std::reverse(clean.begin(), clean.end());
-  return clean;
 }
 
 void appendLine(std::vector<Vec3>& out, const std::vector<Vec3>& piece) {
@@ -405,34 +414,61 @@ RoadPath RoadGraph::shortestPath(Vec3 from, Vec3 to, PathOptions options) const 
 RoadPath RoadGraph::shortestPath(const RoadPoint& s, const RoadPoint& g,
                                  PathOptions options) const {
   RoadPath path;
+  shortestPathInto(s, g, options, path);
+  return path;
+}
+
+void RoadGraph::shortestPathInto(Vec3 from, Vec3 to, PathOptions options, RoadPath& out) const {
+  shortestPathInto(nearest(from), nearest(to), options, out);
+}
+
+void RoadGraph::shortestPathInto(const RoadPoint& s, const RoadPoint& g, PathOptions options,
+                                 RoadPath& path) const {
+  path.found = false;
+  path.points.clear();
+  path.edges.clear();
+  path.length = 0;
   if (s.edge < 0 || g.edge < 0 || s.edge >= static_cast<int>(edges_.size()) ||
       g.edge >= static_cast<int>(edges_.size()))
-    return path;
+    return;
   const float inf = std::numeric_limits<float>::infinity();
   const Edge& es = edges_[s.edge];
   const Edge& eg = edges_[g.edge];
+  Scratch& w = scratch_;
 
   // Dijkstra over the junctions, seeded from the start edge's two ends.
   const std::size_t n = nodes_.size();
-  std::vector<float> dist(n, inf);
+  std::vector<float>& dist = w.dist;
+  dist.assign(n, inf);
   // How each junction was reached: along viaEdge from prevNode, or (viaEdge -1) straight from
   // the start point, leaving the start edge forward (seedForward) or backward.
-  std::vector<int> viaEdge(n, -1), prevNode(n, -1);
-  std::vector<char> viaForward(n, 1), seedForward(n, 1);
-  using Item = std::pair<float, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  std::vector<int>&viaEdge = w.viaEdge, &prevNode = w.prevNode;
+  viaEdge.assign(n, -1);
+  prevNode.assign(n, -1);
+  std::vector<char>&viaForward = w.viaForward, &seedForward = w.seedForward;
+  viaForward.assign(n, 1);
+  seedForward.assign(n, 1);
+  // A min-heap kept the way std::priority_queue keeps one, so ties pop in the same order.
+  auto& open = w.open;
+  open.clear();
+  const std::greater<> later;
+  auto push = [&](float cost, int node) {
+    open.push_back({cost, node});
+    std::push_heap(open.begin(), open.end(), later);
+  };
   auto seed = [&](int node, float cost, bool fwd) {
     if (cost < dist[node]) {
       dist[node] = cost;
       seedForward[node] = fwd;
-      open.push({cost, node});
+      push(cost, node);
     }
   };
   if (es.lanesForward > 0) seed(es.to, es.length - s.along, true);
   if (es.lanesBackward > 0) seed(es.from, s.along, false);
   while (!open.empty()) {
-    auto [d, u] = open.top();
-    open.pop();
+    std::pop_heap(open.begin(), open.end(), later);
+    auto [d, u] = open.back();
+    open.pop_back();
     if (d > dist[u]) continue;
     for (int ei : nodes_[u].edges) {
       const Edge& e = edges_[ei];
@@ -448,7 +484,7 @@ RoadPath RoadGraph::shortestPath(const RoadPoint& s, const RoadPoint& g,
           viaEdge[b] = ei;
           prevNode[b] = u;
           viaForward[b] = fwd;
-          open.push({nd, b});
+          push(nd, b);
         }
       }
     }
@@ -472,20 +508,25 @@ RoadPath RoadGraph::shortestPath(const RoadPoint& s, const RoadPoint& g,
     entryNode = eg.to;
     entryForward = false;
   }
-  if (best == inf) return path;
+  if (best == inf) return;
   path.found = true;
 
   auto piece = [&](int ei, float a0, float a1) {
-    std::vector<Vec3> line = subLine(edges_[ei].line, a0, a1);
-    if (options.followLane) line = offsetLine(line, laneOffset(ei, a1 >= a0, 0));
-    appendLine(path.points, line);
+    subLineInto(edges_[ei].line, a0, a1, w.cut, w.piece);
+    const std::vector<Vec3>* line = &w.piece;
+    if (options.followLane) {
+      offsetLineInto(w.piece, laneOffset(ei, a1 >= a0, 0), w.lane);
+      line = &w.lane;
+    }
+    appendLine(path.points, *line);
     path.edges.push_back(ei);
   };
   if (entryNode < 0) {
     piece(s.edge, s.along, g.along);
   } else {
     // Walk the junction chain back from the entry node to the one reached from the start.
-    std::vector<int> chain;
+    std::vector<int>& chain = w.chain;
+    chain.clear();
     int v = entryNode;
     while (viaEdge[v] >= 0) {
       chain.push_back(v);
@@ -500,7 +541,6 @@ RoadPath RoadGraph::shortestPath(const RoadPoint& s, const RoadPoint& g,
     piece(g.edge, entryForward ? 0 : eg.length, g.along);
   }
   path.length = groundLength(path.points);
-  return path;
 }
 
 float RoadGraph::totalLength() const {

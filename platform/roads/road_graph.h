@@ -103,6 +103,12 @@ class RoadGraph {
   RoadPath shortestPath(Vec3 from, Vec3 to, PathOptions options = {}) const;
   // Between two road points (as `nearest` returns them).
   RoadPath shortestPath(const RoadPoint& from, const RoadPoint& to, PathOptions options = {}) const;
+  // The same into `out` (its lists emptied first), reusing its room and the graph's own working
+  // lists: a caller that asks every frame allocates nothing once the lists have grown. The
+  // working lists make this not safe to call from two threads at once.
+  void shortestPathInto(Vec3 from, Vec3 to, PathOptions options, RoadPath& out) const;
+  void shortestPathInto(const RoadPoint& from, const RoadPoint& to, PathOptions options,
+                        RoadPath& out) const;
 
   // Total length of all roads.
   float totalLength() const;
@@ -111,6 +117,15 @@ class RoadGraph {
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   bool drivesOnLeft_ = true;
+  // Working lists of shortestPathInto, kept between calls.
+  struct Scratch {
+    std::vector<float> dist;
+    std::vector<int> viaEdge, prevNode, chain;
+    std::vector<char> viaForward, seedForward;
+    std::vector<std::pair<float, int>> open;  // a heap, as std::priority_queue keeps it
+    std::vector<Vec3> cut, piece, lane;
+  };
+  mutable Scratch scratch_;
 };
 
 // Length of a polyline over the ground.
