@@ -220,8 +220,13 @@ void PhysicsWorld::step(float dt) {
       r.hasPrev = true;
     }
   }
-  // Bodies' boxes now cover where they were and where they are.
-  m.world.updateAabbs();
+  // Bodies' boxes now cover where they were and where they are. Only the dynamic bodies moved
+  // in the step (a kinematic one's box was refreshed as the step began and stays as it is), so
+  // only theirs are refreshed, not every object of the world's once more.
+  for (auto& bp : m.bodies) {
+    BodyRec& b = *bp;
+    if (b.inWorld && !b.kinematic && b.body->isActive()) m.world.updateSingleAabb(b.body.get());
+  }
 
   detectTriggers();
   detectCollisions();
