@@ -90,6 +90,7 @@ void Autopilot::reset() {
   rideClock_ = 0;
   collisionsSeen_ = gCollisions;
   modeReadFor_ = nullptr;
+  waitingRoadPoints_.clear();
 }
 
 bool Autopilot::finished() const { return report_.result != "running"; }
@@ -132,6 +133,16 @@ Autopilot::Target Autopilot::chooseTarget(vehicle::VehicleController& v) {
   if (!shown(parent)) return t;
   const roads::RoadGraph* graph = roads::RoadGraph::shipped();
   Vec3 here = v.gameObject().transform().position();
+  // The road point nearest the vehicle once a frame, and a waiting passenger's (who stands
+  // still) once per place: finding one walks every road.
+  roads::RoadPoint from;
+  if (graph) from = graph->nearest(here);
+  auto roadPointAt = [&](Vec3 p) -> const roads::RoadPoint& {
+    for (const auto& [at, rp] : waitingRoadPoints_)
+      if (at == p) return rp;
+    waitingRoadPoints_.emplace_back(p, graph->nearest(p));
+    return waitingRoadPoints_.back().second;
+  };
   float best = std::numeric_limits<float>::max();
   for (const auto& child : parent->children()) {
     Ride* r = child->getComponent<Ride>();
@@ -140,7 +151,7 @@ Autopilot::Target Autopilot::chooseTarget(vehicle::VehicleController& v) {
     Vec3 p = r->PassengerCollider->transform().position();
     float d = engine::distance(here, p);
     if (graph) {
-      graph->shortestPathInto(here, p, {.followLane = true}, byRoad_);
+      graph->shortestPathInto(from, roadPointAt(p), {.followLane = true}, byRoad_);
       d = byRoad_.length;
     }
     if (d < best) {

@@ -109,6 +109,8 @@ class Autopilot {
   const LevelManager* modeReadFor_ = nullptr;
   // Reused for the distance by road to each waiting ride, asked every frame.
   roads::RoadPath byRoad_;
+  // Where the waiting passengers stand, and the road point nearest each.
+  std::vector<std::pair<engine::Vec3, roads::RoadPoint>> waitingRoadPoints_;
   bool touring_ = false;
   int tourAt_ = -1;
 };

@@ -319,6 +319,9 @@ const RoadGraph* RoadGraph::shipped() {
 RoadPoint RoadGraph::nearest(Vec3 p) const {
   RoadPoint best;
   float bestD = std::numeric_limits<float>::infinity();
+  // A point whose squared distance is clearly (0.1 %) past the best so far cannot be nearer:
+  // it skips the exact distance, which decides as before among the rest.
+  float clearlyFarther = std::numeric_limits<float>::infinity();
   for (std::size_t ei = 0; ei < edges_.size(); ++ei) {
     const Edge& e = edges_[ei];
     float s = 0;
@@ -329,9 +332,15 @@ RoadPoint RoadGraph::nearest(Vec3 p) const {
       float seg = std::sqrt(L2);
       float t = L2 > 0 ? engine::clamp01(((p.x - a.x) * dx + (p.z - a.z) * dz) / L2) : 0;
       Vec3 q = engine::lerp(a, b, t);
+      float qx = p.x - q.x, qz = p.z - q.z;
+      if (qx * qx + qz * qz > clearlyFarther) {
+        s += seg;
+        continue;
+      }
       float d = groundDistance(p, q);
       if (d < bestD) {
         bestD = d;
+        clearlyFarther = (d * 1.001f) * (d * 1.001f);
         best.edge = static_cast<int>(ei);
         best.along = s + t * seg;
         best.position = q;

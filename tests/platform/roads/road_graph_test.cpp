@@ -217,6 +217,14 @@ TEST_P(RoadPaths, ShortestDriveAlongTheRoads) {
   const PathCase& c = GetParam();
   RoadPath p = g.shortestPath(c.from, c.to);
   ASSERT_EQ(p.found, c.found);
+  // Asked into a path that held a longer answer, after the graph's working lists served another
+  // query, the answer is the fresh one.
+  RoadPath reused = g.shortestPath(Vec3{0, 0, 90}, Vec3{90, 0, 0}, PathOptions{true});
+  g.shortestPathInto(c.from, c.to, {}, reused);
+  EXPECT_EQ(reused.found, p.found);
+  EXPECT_EQ(reused.points, p.points);
+  EXPECT_EQ(reused.edges, p.edges);
+  EXPECT_EQ(reused.length, p.length);
   if (!c.found) return;
   EXPECT_NEAR(p.length, c.length, 1e-2f);
   // The path starts and ends on the road points nearest the two ends, and never leaves a road.
