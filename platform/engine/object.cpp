@@ -81,18 +81,9 @@ const Transform::Affine& Transform::toLocal() const {
   return toLocal_;
 }
 
-Vec3 Transform::position() const {
-  if (!owner_.parent()) return localPosition_;
-  return toWorld().t;
-}
-
-Quat Transform::rotation() const {
-  const GameObject* p = owner_.parent();
-  if (!p) return localRotation_;
-  if (rotationStamp_ != stamp_) {
-    rotation_ = (p->transform().rotation() * localRotation_).normalized();
-    rotationStamp_ = stamp_;
-  }
+Quat Transform::workOutRotation() const {
+  rotation_ = (owner_.parent()->transform().rotation() * localRotation_).normalized();
+  rotationStamp_ = stamp_;
   return rotation_;
 }
 

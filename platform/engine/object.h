@@ -81,8 +81,9 @@ class Transform {
     }
   }
 
-  Vec3 position() const;
-  Quat rotation() const;
+  // Inline below GameObject: asked many times a step, mostly answered from what is kept.
+  inline Vec3 position() const;
+  inline Quat rotation() const;
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   // Product of the scales up the hierarchy (exact for unrotated or uniform scales).
   Vec3 lossyScale() const;
@@ -125,6 +126,7 @@ class Transform {
   // moves on). kNoStamp: not yet worked out.
   const Affine& toWorld() const;
   const Affine& toLocal() const;
+  Quat workOutRotation() const;
   static constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
   mutable std::uint64_t toWorldStamp_ = kNoStamp, toLocalStamp_ = kNoStamp,
                         rotationStamp_ = kNoStamp, scaleStamp_ = kNoStamp;
@@ -235,6 +237,17 @@ class GameObject {
 #include "platform/engine/component.h"
 
 namespace engine {
+
+inline Vec3 Transform::position() const {
+  if (!owner_.parent()) return localPosition_;
+  return toWorld().t;
+}
+
+inline Quat Transform::rotation() const {
+  if (!owner_.parent()) return localRotation_;
+  if (rotationStamp_ == stamp_) return rotation_;
+  return workOutRotation();
+}
 
 template <class T, class... Args>
 T* GameObject::addComponent(Args&&... args) {
