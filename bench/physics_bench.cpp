@@ -5,7 +5,8 @@
 // collisions, notifications) beside bare Bullet stepping the same world in the same run: the
 // same shapes, the same raycast vehicle, the same kinematic moves and the same sphere queries
 // answered the same way (broadphase candidates, then exact sphere tests: see sphereMeets), with
-// the triggers left to Bullet's own pair cache. Arg 0 runs both sides without the queries.
+// the triggers left to Bullet's own pair cache, and the engine's world settings. Arg 0 runs both
+// sides without the queries.
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -210,9 +211,14 @@ struct BareTown {
   }
 
   explicit BareTown(bool withQueries) : query(withQueries) {
+    // The engine's own world settings (platform/engine/physics/world.cpp, sync.cpp), so both
+    // sides do the same work: multipoint contacts, boxes refreshed only for what is awake,
+    // the broadphase's motion prediction, and static scenery asleep.
     config.setPlaneConvexMultipointIterations();
     config.setConvexConvexMultipointIterations();
-    addBody(0, &groundShape, {0, 0, 0});
+    world.setForceUpdateAllAabbs(false);
+    broadphase.m_prediction = 0.5f;
+    addBody(0, &groundShape, {0, 0, 0})->forceActivationState(ISLAND_SLEEPING);
     chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.7f, 0)),
                                &hullShape);
     btVector3 inertia;
@@ -244,7 +250,7 @@ struct BareTown {
     }
     for (int i = 0; i < kBuildings; ++i) {
       Vec3 p = buildingAt(i);
-      addBody(0, &buildingShape, {p.x, p.y, p.z});
+      addBody(0, &buildingShape, {p.x, p.y, p.z})->forceActivationState(ISLAND_SLEEPING);
     }
     for (int i = 0; i < kTriggers; ++i) {
       auto zone = std::make_unique<btCollisionObject>();
@@ -252,6 +258,7 @@ struct BareTown {
       zone->setCollisionShape(&zoneShape);
       zone->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
       zone->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      zone->forceActivationState(ISLAND_SLEEPING);
       world.addCollisionObject(zone.get());
       objects.push_back(std::move(zone));
     }

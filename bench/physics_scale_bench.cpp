@@ -139,7 +139,11 @@ void BM_BareBulletStaticColliders(benchmark::State& state) {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
   world.setGravity({0, -9.81f, 0});
+  // The engine's world settings.
+  config.setPlaneConvexMultipointIterations();
+  config.setConvexConvexMultipointIterations();
   world.setForceUpdateAllAabbs(false);
+  broadphase.m_prediction = 0.5f;
   btStaticPlaneShape groundShape({0, 1, 0}, 0);
   btBoxShape boxShape({0.5f, 0.5f, 0.5f});
   btSphereShape ballShape(0.5f);
