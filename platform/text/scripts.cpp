@@ -21,11 +21,13 @@ char32_t next(std::string_view s, std::size_t* i) {
   return cp;
 }
 
-// The script a code point decides, or -1 for one that goes with its neighbours.
+// The script a code point decides, or -1 for one that goes with its neighbours (blanks and
+// joiners). Digits and punctuation are Latin: the Thai font has none of them, so "รับรางวัล 400"
+// draws its number in the UI font.
 int scriptOf(char32_t cp) {
   if ((cp >= 0x0900 && cp <= 0x097F) || (cp >= 0xA8E0 && cp <= 0xA8FF)) return 1;
   if (cp >= 0x0E00 && cp <= 0x0E7F) return 2;
-  if (cp < 0x80 && !((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z'))) return -1;
+  if (cp == ' ' || cp == '\t' || cp == 0x00A0) return -1;
   if (cp == 0x200B || cp == 0x200C || cp == 0x200D || cp == 0x0964 || cp == 0x0965) return -1;
   return 0;
 }

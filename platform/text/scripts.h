@@ -1,8 +1,8 @@
 // Which writing system each stretch of a text is in, and where a Thai text may break.
 //
 // A text is split into runs of one script: Devanagari (Hindi), Thai, or everything else (Latin,
-// digits, punctuation). Spaces, digits and punctuation go with the run they sit in, so "लक्ष्य: 40"
-// is one Devanagari run. Each run is measured and drawn with a font that has its glyphs and
+// digits, punctuation, which the Thai and Devanagari fonts may lack). Blanks go with the run
+// they follow, so "लक्ष्य: 40" is a Devanagari run and a Latin one. Each run is measured and drawn with a font that has its glyphs and
 // shaped (HarfBuzz, under SDL_ttf) with its script set, so conjuncts and vowel marks form.
 #pragma once
 

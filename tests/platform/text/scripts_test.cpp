@@ -4,11 +4,13 @@
 #include "platform/text/scripts.h"
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/engine/i18n.h"
 #include "platform/text/font_files.h"
 #include "platform/text/font_metrics.h"
 #include "platform/text/text_layout.h"
@@ -36,8 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
     Text, ScriptSplit,
     testing::Values(
         Split{"Latin", "TARGET: 40/100", {{Script::Latin, "TARGET: 40/100"}}},
-        Split{"HindiWithNumbers", "लक्ष्य: 40/100", {{Script::Devanagari, "लक्ष्य: 40/100"}}},
-        Split{"LeadingNumberJoinsTheFirstRun", "40 सिक्के", {{Script::Devanagari, "40 सिक्के"}}},
+        Split{"HindiWithNumbers", "लक्ष्य: 40/100", {{Script::Devanagari, "लक्ष्य"}, {Script::Latin, ": 40/100"}}},
+        Split{"ThaiWithANumberAndPunctuation", "รับรางวัล  400!", {{Script::Thai, "รับรางวัล  "}, {Script::Latin, "400!"}}},
+        Split{"LeadingNumber", "40 सिक्के", {{Script::Latin, "40 "}, {Script::Devanagari, "सिक्के"}}},
         Split{"ThaiThenLatin", "ตุ๊กตุ๊ก TOWN", {{Script::Thai, "ตุ๊กตุ๊ก "}, {Script::Latin, "TOWN"}}},
         Split{"LatinThenHindi", "OK ठीक", {{Script::Latin, "OK "}, {Script::Devanagari, "ठीक"}}},
         Split{"OnlyNeutrals", "2600/-", {{Script::Latin, "2600/-"}}}),
@@ -132,6 +135,34 @@ TEST_F(ShapedText, ThaiMarksStackOnTheirConsonantAndInkAboveAndBelowIt) {
   EXPECT_GT(mb, pb + 3) << "the vowel inks below it";
   SDL_FreeSurface(plain);
   SDL_FreeSurface(marked);
+}
+
+// Every character of every shipped translation is drawn by a font that has it: no empty box
+// for a Thai text's number or a Hindi text's punctuation.
+TEST_F(ShapedText, EveryCharacterOfEveryTranslationHasItsGlyph) {
+  for (const char* lang : {"es", "hi", "th"}) {
+    std::vector<engine::i18n::CatalogError> errors;
+    auto cat = engine::i18n::Catalog::load(
+        std::string(TT_TEST_CONTENT_DIR) + "/locale/" + lang + ".po", &errors);
+    ASSERT_TRUE(cat.has_value()) << lang;
+    for (const auto& e : cat->entries()) {
+      for (const uitext::ScriptRun& r : uitext::splitScripts(e.str)) {
+        TTF_Font* f = metrics.fontFor(r.script, 32);
+        ASSERT_NE(f, nullptr);
+        for (std::size_t i = 0; i < r.text.size();) {
+          // Decode one code point.
+          unsigned char c = static_cast<unsigned char>(r.text[i]);
+          int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+          std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+          for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(r.text[i + k]) & 0x3F);
+          i += static_cast<std::size_t>(n);
+          if (cp == '\n' || cp == 0x200B || cp == 0x200C || cp == 0x200D) continue;
+          EXPECT_TRUE(TTF_GlyphIsProvided32(f, cp))
+              << lang << ".po:" << e.line << ": U+" << std::hex << cp << " in \"" << r.text << "\"";
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ShapedText, MixedScriptsDrawInOnePieceAsWideAsMeasured) {
