@@ -25,6 +25,8 @@ constexpr const char kEventsTable[] =
     "CREATE TABLE events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, "
     "body TEXT NOT NULL)";
 constexpr const char kMetaTable[] = "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+// SQLite's own table of AUTOINCREMENT counters: with other columns, every insert fails.
+constexpr const char kSequenceTable[] = "CREATE TABLE sqlite_sequence(name,seq)";
 constexpr const char* kSideFiles[] = {"-wal", "-shm", "-journal"};
 // Sequence numbers stay far from the end of int64, so next = last + 1 never overflows.
 constexpr std::int64_t kMaxSeq = std::int64_t{1} << 62;
@@ -259,9 +261,9 @@ EventStore::Open EventStore::init(std::string* why) {
         haveEvents = true;
       } else if (type == "table" && name == "meta" && sql == kMetaTable) {
         haveMeta = true;
-      } else if ((type == "table" && name == "sqlite_sequence") ||
-                 (type == "index" && (name == "sqlite_autoindex_events_1" ||
-                                      name == "sqlite_autoindex_meta_1"))) {
+      } else if ((type == "table" && name == "sqlite_sequence" && sql == kSequenceTable) ||
+                 (type == "index" && sql.empty() && (name == "sqlite_autoindex_events_1" ||
+                                                     name == "sqlite_autoindex_meta_1"))) {
       } else {
         *why = "it holds " + type + " " + name.substr(0, 60) +
                (name == "events" || name == "meta" ? " in another layout" : ", not the queue's");

@@ -242,6 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"OtherColumns",
                "DROP TABLE events; CREATE TABLE events(id INTEGER, payload BLOB)",
                "table events in another layout"},
+        Damage{"SequenceTableOfAnotherLayout",
+               "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+               "'CREATE TABLE sqlite_sequence(serv,seq)' WHERE name = 'sqlite_sequence'",
+               "table sqlite_sequence"},
         Damage{"BodyIsABlob", "UPDATE events SET body = x'7b7d' WHERE seq = 2",
                "1 of its events are not text"},
         Damage{"InstallIdIsNotAnId", "UPDATE meta SET value = 'a b;c' WHERE key = 'install'",
