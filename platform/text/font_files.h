@@ -28,7 +28,7 @@ const std::vector<FontFile>& fontFiles();
 const FontFile* fontFileFor(std::string_view role);
 
 // The system font roots in search order, from the XDG variables (`getenv` is the environment;
-// a relative or empty value is ignored, as the XDG specification says).
+// a relative or empty value is ignored, as the XDG base-directory rules have it).
 std::vector<std::string> systemFontRoots(const char* (*getenv)(const char*));
 
 struct FontSearch {

@@ -15,6 +15,34 @@ bool passes(const ColliderRec* r, std::uint32_t layerMask, bool includeTriggers)
   return (layerMask >> layer) & 1u;
 }
 
+// Every collider among the broadphase's candidates in lo..hi that `shape` at `at` meets, by
+// join order, once each (a body's child colliders are tested at their own poses). The lists are
+// the world's own, kept between queries so that a query allocates nothing.
+void collectOverlaps(btDbvtBroadphase& broadphase, btCollisionWorld& world, AabbCollect& found,
+                     std::vector<ColliderRec*>& hits, const btCollisionShape& shape,
+                     const btTransform& at, const btVector3& lo, const btVector3& hi,
+                     std::uint32_t layerMask, bool includeTriggers, std::vector<Collider*>* out) {
+  found.found.clear();
+  hits.clear();
+  broadphase.aabbTest(lo, hi, found);
+  auto test = [&](ColliderRec* c, const btTransform& w) {
+    if (passes(c, layerMask, includeTriggers) && overlaps(shape, at, *c->shape, w, world))
+      hits.push_back(c);
+  };
+  for (btCollisionObject* o : found.found) {
+    if (o->getUserIndex() == kTagBody) {
+      auto* b = static_cast<BodyRec*>(o->getUserPointer());
+      for (ColliderRec* c : b->children) test(c, o->getWorldTransform() * c->local);
+    } else if (o->getUserIndex() == kTagCollider) {
+      test(static_cast<ColliderRec*>(o->getUserPointer()), o->getWorldTransform());
+    }
+  }
+  std::sort(hits.begin(), hits.end(),
+            [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  for (ColliderRec* c : hits) out->push_back(c->c);
+}
+
 }  // namespace
 
 std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
@@ -32,29 +60,9 @@ void PhysicsWorld::overlapSphereInto(Vec3 center, float radius, std::vector<Coll
   btScalar r = std::max(radius, 1e-4f);
   btSphereShape sphere(r);
   btTransform at(btQuaternion::getIdentity(), toBt(center));
-  // The lists are the world's own, kept between queries so that a query allocates nothing.
-  AabbCollect& found = impl_->queryFound;
-  std::vector<ColliderRec*>& hits = impl_->queryHits;
-  found.found.clear();
-  hits.clear();
-  impl_->broadphase.aabbTest(at.getOrigin() - btVector3(r, r, r),
-                             at.getOrigin() + btVector3(r, r, r), found);
-  auto test = [&](ColliderRec* c, const btTransform& w) {
-    if (passes(c, layerMask, includeTriggers) && overlaps(sphere, at, *c->shape, w, impl_->world))
-      hits.push_back(c);
-  };
-  for (btCollisionObject* o : found.found) {
-    if (o->getUserIndex() == kTagBody) {
-      auto* b = static_cast<BodyRec*>(o->getUserPointer());
-      for (ColliderRec* c : b->children) test(c, o->getWorldTransform() * c->local);
-    } else if (o->getUserIndex() == kTagCollider) {
-      test(static_cast<ColliderRec*>(o->getUserPointer()), o->getWorldTransform());
-    }
-  }
-  std::sort(hits.begin(), hits.end(),
-            [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
-  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-  for (ColliderRec* c : hits) out->push_back(c->c);
+  collectOverlaps(impl_->broadphase, impl_->world, impl_->queryFound, impl_->queryHits, sphere, at,
+                  at.getOrigin() - btVector3(r, r, r), at.getOrigin() + btVector3(r, r, r),
+                  layerMask, includeTriggers, out);
 }
 
 namespace {
@@ -128,27 +136,8 @@ void PhysicsWorld::overlapBoxInto(Vec3 center, Vec3 halfExtents, Quat rotation,
   const btTransform at(toBt(rotation.normalized()), toBt(center));
   btVector3 lo, hi;
   box.getAabb(at, lo, hi);
-  AabbCollect& found = impl_->queryFound;
-  std::vector<ColliderRec*>& hits = impl_->queryHits;
-  found.found.clear();
-  hits.clear();
-  impl_->broadphase.aabbTest(lo, hi, found);
-  auto test = [&](ColliderRec* c, const btTransform& w) {
-    if (passes(c, layerMask, includeTriggers) && overlaps(box, at, *c->shape, w, impl_->world))
-      hits.push_back(c);
-  };
-  for (btCollisionObject* o : found.found) {
-    if (o->getUserIndex() == kTagBody) {
-      auto* b = static_cast<BodyRec*>(o->getUserPointer());
-      for (ColliderRec* c : b->children) test(c, o->getWorldTransform() * c->local);
-    } else if (o->getUserIndex() == kTagCollider) {
-      test(static_cast<ColliderRec*>(o->getUserPointer()), o->getWorldTransform());
-    }
-  }
-  std::sort(hits.begin(), hits.end(),
-            [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
-  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-  for (ColliderRec* c : hits) out->push_back(c->c);
+  collectOverlaps(impl_->broadphase, impl_->world, impl_->queryFound, impl_->queryHits, box, at, lo,
+                  hi, layerMask, includeTriggers, out);
 }
 
 namespace {
